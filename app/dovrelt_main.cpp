@@ -1,0 +1,7 @@
+// Dovrelt: the process entry.
+#include "values/extended.hpp"
+
+int main() {
+  dovrelt::ResetFloatUnit();
+  return 0;
+}

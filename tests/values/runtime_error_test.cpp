@@ -1,0 +1,39 @@
+#include "values/runtime_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/expect_raise.hpp"
+#include "values/extended.hpp"
+
+namespace dovrelt {
+namespace {
+
+TEST(RaiseRuntimeError, DefaultHandlerLetsTestsReadCodeAndLocation) {
+  EXPECT_RAISES(63, 0x8603, RaiseRuntimeError(63, 0x8603));
+}
+
+TEST(RaiseRuntimeError, CodeZeroReturnsAfterResettingTheFloatUnit) {
+  uint16_t odd = 0x0C7F;  // round toward zero
+  asm volatile("fldcw %0" : : "m"(odd));
+  RaiseRuntimeError(0, 0x1234);
+  EXPECT_EQ(kX87StartControlWord, ReadFloatControlWord());
+  EXPECT_EQ(0x1234u, LastRaisedError().location);
+}
+
+void Decline(const RuntimeError&) {}
+
+TEST(RaiseRuntimeError, DeclinedRaiseAbandonsTheStatement) {
+  RaiseHandler old = SetRaiseHandler(&Decline);
+  bool continued = false;
+  EXPECT_THROW(
+      {
+        RaiseRuntimeError(5, 0x9901);
+        continued = true;
+      },
+      SuppressedRaise);
+  EXPECT_FALSE(continued);
+  SetRaiseHandler(old);
+}
+
+}  // namespace
+}  // namespace dovrelt
