@@ -1,0 +1,45 @@
+// The target of an output statement: the console or a file channel.
+// Item producers (free-format items, picture items) hand their bytes to the
+// current target; the target lays them out and writes them, one write per item.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "values/item_separator.hpp"
+
+namespace dovrelt {
+
+// The column where the next byte lands and the line width (0 = no width).
+struct LineState {
+  uint16_t column = 0;
+  uint16_t width = 0;
+};
+
+class OutputTarget {
+ public:
+  virtual ~OutputTarget() = default;
+  virtual bool IsConsole() const = 0;
+
+  // Free-format and string items: lays the bytes out with the separator
+  // (zones, line end, the console's line break before an item that does not
+  // fit) and writes the result with one write. A layout failure raises at
+  // `layoutLocation`, a write failure at `writeLocation`.
+  virtual void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator,
+                              uint32_t layoutLocation, uint32_t writeLocation) = 0;
+
+  // Picture items: the line state before the item (failure raises at
+  // `location`), and the finished text with the state after it, written with
+  // one write (failure raises at `location`).
+  virtual LineState ReadLineState(uint32_t location) = 0;
+  virtual void WriteWithLineState(LineState state, const char* bytes, size_t count, uint32_t location) = 0;
+};
+
+// Resolving a statement's target. They raise the selection errors at the
+// locations given (console: window unknown / gone; file: number outside
+// 1..255 / not bound) and make the result the current output target.
+OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation);
+OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
+OutputTarget& CurrentOutputTarget();
+
+}  // namespace dovrelt
