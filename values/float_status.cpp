@@ -1,0 +1,23 @@
+// The raise behind `CheckFloatStatus`: one flag, one error, fixed precedence.
+#include "values/float_status.hpp"
+
+#include <cstdlib>
+
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+
+void RaiseFloatStatusError(uint16_t flags) {
+  // Several flags can be set at once (an invalid operand that also overflowed
+  // on the way); invalid operation wins, then division by zero, then overflow.
+  if (flags & kX87Invalid) {
+    RaiseRuntimeError(5, kInvalidOperationLocation);
+  } else if (flags & kX87ZeroDivide) {
+    RaiseRuntimeError(11, kDivisionByZeroLocation);
+  } else {
+    RaiseRuntimeError(6, kFloatOverflowLocation);
+  }
+  std::abort();  // a non-zero raise does not return
+}
+
+}  // namespace dovrelt
