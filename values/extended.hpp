@@ -44,8 +44,10 @@ inline uint16_t ReadAndClearFloatFlags() {
   asm volatile("fnclex");
   uint32_t mxcsr;
   asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  uint32_t cleared = mxcsr & ~0x3Fu;
-  asm volatile("ldmxcsr %0" : : "m"(cleared));
+  if (mxcsr & 0x3Fu) {  // ldmxcsr is slow: only when there is something to clear
+    uint32_t cleared = mxcsr & ~0x3Fu;
+    asm volatile("ldmxcsr %0" : : "m"(cleared));
+  }
   return static_cast<uint16_t>((sw | mxcsr) & 0x3F);
 }
 
