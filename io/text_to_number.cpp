@@ -1,0 +1,462 @@
+// Text-to-number conversion: decimal scanning, kind choice, '&' radix digits.
+// The digits are gathered in a 96-bit integer (28 decimal digits), truncated
+// to a 64-bit significand and scaled by the decimal power table, one product
+// per set bit of the exponent, each rounded to extended. Nothing here
+// allocates; the five-character fields of the mesh files go through this code
+// forty thousand times per sheet.
+#include "io/text_to_number.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "io/decimal_power_table.hpp"
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+constexpr int kMaxHeldDigits = 28;
+constexpr int64_t kDecimalExponentLimit = 512;
+// Exponent digits beyond this are only counted as "too big". It is far above
+// any digit count a text can hold, so the saturation never turns an
+// out-of-range exponent into an in-range one.
+constexpr int64_t kExponentSaturation = 1'000'000'000'000;
+
+constexpr uint32_t kNumericValueOfTextLocation = 0x9F01;
+constexpr uint16_t kOverflowCode = 6;
+
+// Smallest magnitudes that round to infinity when stored: the midpoint
+// between the largest finite value and the next power of two (the midpoint
+// itself rounds to the even neighbour, which is the power of two).
+constexpr Extended kSingleOverflowLimit = 0x1.ffffffp+127L;
+constexpr Extended kDoubleOverflowLimit = 0x1.fffffffffffff8p+1023L;
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// ---- Rounding to an integral value ---------------------------------------------
+
+// Nearest integral value, ties to even. For |x| < 2^62 adding and removing
+// 1.5 * 2^63 leaves the sum in the binade whose unit is 1, so the addition
+// itself rounds (to nearest even, the unit's mode). Two additions are
+// cheaper than the microcoded frndint, and this runs for every field of the
+// mesh files.
+inline Extended RoundToIntegral(Extended x) {
+  constexpr Extended kMagic = 0x1.8p63L;
+  if (!(std::fabs(x) < 0x1p62L)) return X87RoundInt(x);
+  const Extended sum = x + kMagic;
+  return sum - kMagic;
+}
+
+// ---- Stores into a kind -----------------------------------------------------
+// Each returns false, leaving its outputs alone, when the value does not fit.
+// The floating stores compare with the limit first, so a value that does not
+// fit leaves no overflow flag behind for the next arithmetic check to find.
+
+inline bool StoreSingle(Extended value, NumericKind* kind, Extended* stored) {
+  if (!(std::fabs(value) < kSingleOverflowLimit)) return false;
+  const float single = static_cast<float>(value);
+  *kind = NumericKind::Single;
+  *stored = single;
+  return true;
+}
+
+inline bool StoreDouble(Extended value, NumericKind* kind, Extended* stored) {
+  if (!(std::fabs(value) < kDoubleOverflowLimit)) return false;
+  const double real = static_cast<double>(value);
+  *kind = NumericKind::Double;
+  *stored = real;
+  return true;
+}
+
+// Rounds to the nearest integer, ties to even, then checks the range.
+inline bool StoreInteger(Extended value, Extended low, Extended high, NumericKind integerKind, NumericKind* kind,
+                         Extended* stored) {
+  Extended rounded = RoundToIntegral(value);
+  if (!(rounded >= low && rounded <= high)) return false;
+  if (rounded == 0) rounded = 0;  // no negative zero in an integer kind
+  *kind = integerKind;
+  *stored = rounded;
+  return true;
+}
+
+// An exact integer in range is stored as it is.
+inline void StoreExactInteger(Extended value, NumericKind integerKind, NumericKind* kind, Extended* stored) {
+  *kind = integerKind;
+  *stored = value == 0 ? 0 : value;
+}
+
+inline bool ExactInRange(Extended value, Extended low, Extended high) {
+  return value >= low && value <= high && RoundToIntegral(value) == value;
+}
+
+// ---- Significand accumulator -----------------------------------------------
+
+// Up to 28 decimal digits (94 bits). The first 19 always fit in 64 bits, and
+// a mesh field has five, so the wide arithmetic is only entered past them.
+class DigitAccumulator {
+ public:
+  static constexpr int kNarrowDigits = 19;
+
+  int held() const { return held_; }
+  bool IsZero() const { return held_ == 0; }
+
+  void Add(unsigned digit) {
+    if (held_ < kNarrowDigits) {
+      narrow_ = narrow_ * 10 + digit;
+    } else {
+      if (held_ == kNarrowDigits) wide_ = narrow_;
+      wide_ = wide_ * 10 + digit;
+    }
+    ++held_;
+  }
+
+  // The extended value: more than 64 bits are cut to the top 64 (the dropped
+  // bits are lost, not rounded); fewer are exact.
+  Extended Value() const {
+    if (held_ <= kNarrowDigits) return static_cast<Extended>(narrow_);
+    const uint64_t high = static_cast<uint64_t>(wide_ >> 64);
+    if (high == 0) return static_cast<Extended>(static_cast<uint64_t>(wide_));
+    const int shift = 64 - __builtin_clzll(high);
+    const uint64_t significand = static_cast<uint64_t>(wide_ >> shift);
+    return static_cast<Extended>(significand) * static_cast<Extended>(uint64_t{1} << shift);
+  }
+
+  // True when Value() is the accumulator itself, without a cut.
+  bool Exact() const { return held_ <= kNarrowDigits || (wide_ >> 64) == 0; }
+
+ private:
+  int held_ = 0;
+  uint64_t narrow_ = 0;
+  unsigned __int128 wide_ = 0;
+};
+
+// One product per set bit of |exponent|, from the bit worth 256 down to the
+// bit worth 1, each rounded to extended. |exponent| < 512.
+Extended ScaleByPowerOfTen(Extended value, int64_t exponent) {
+  const auto& table = exponent > 0 ? kPowersOfTenUp : kPowersOfTenDown;
+  const unsigned magnitude = static_cast<unsigned>(exponent > 0 ? exponent : -exponent);
+  for (size_t i = 0; i < kPowerTableSize; ++i) {
+    if (magnitude & (256u >> i)) value = value * table[i];
+  }
+  return value;
+}
+
+int KindCode(NumericKind kind) {
+  switch (kind) {
+    case NumericKind::Int16: return kRequestInt16;
+    case NumericKind::Int32: return kRequestInt32;
+    case NumericKind::Single: return kRequestSingle;
+    case NumericKind::Double: return kRequestDouble;
+  }
+  return kNoNumber;
+}
+
+// ---- Decimal scan --------------------------------------------------------------
+
+// The scan behind `ParseDecimal`. *integral is set when the value is known to
+// be an exact integer without looking at it (digits only, no scaling, no cut),
+// which spares the integer test on the common path of the kind choice.
+[[gnu::always_inline]] inline bool ScanDecimal(const char* text, size_t length, size_t position, ParsedDecimal* out,
+                                                bool* integral) {
+  *integral = false;
+  out->value = 0;
+  out->hint = 0;
+  out->end = position;
+  if (position >= length) return false;
+
+  const char* p = text + position;
+  const char* const stop = text + length;
+  auto skipBlanks = [&] {
+    while (p < stop && *p == ' ') ++p;
+  };
+
+  skipBlanks();
+  bool negative = false;
+  if (p < stop && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+
+  // Leading zeros (and a '.') mark the text as a number even without a
+  // significant digit: "0" and "." are zero, "-" is nothing.
+  bool marked = false;
+  for (; p < stop; ++p) {
+    if (*p == '0') {
+      marked = true;
+    } else if (*p != ' ') {
+      break;
+    }
+  }
+
+  DigitAccumulator digits;
+  int64_t exponent = 0;  // decimal exponent of the accumulator
+
+  for (; p < stop; ++p) {
+    const char c = *p;
+    if (IsDigit(c)) {
+      if (digits.held() < kMaxHeldDigits) {
+        digits.Add(static_cast<unsigned>(c - '0'));
+      } else {
+        ++exponent;  // counted, not held
+      }
+    } else if (c != ' ') {
+      break;
+    }
+  }
+
+  if (p < stop && *p == '.') {
+    marked = true;
+    ++p;
+    if (digits.IsZero()) {
+      for (; p < stop; ++p) {
+        if (*p == '0') {
+          --exponent;
+        } else if (*p != ' ') {
+          break;
+        }
+      }
+    }
+    for (; p < stop; ++p) {
+      const char c = *p;
+      if (IsDigit(c)) {
+        if (digits.held() < kMaxHeldDigits) {
+          digits.Add(static_cast<unsigned>(c - '0'));
+          --exponent;
+        }
+      } else if (c != ' ') {
+        break;
+      }
+    }
+  }
+
+  if (digits.IsZero() && !marked) return false;
+
+  uint8_t hint = digits.held() <= 7 ? kHintShort : kHintLong;
+
+  // An exponent letter counts only when it follows the number directly: in
+  // "1 E5" the blank has ended the number and the letter is left unread.
+  if (p < stop && p[-1] != ' ') {
+    const char letter = static_cast<char>(*p | 0x20);
+    if (letter == 'e' || letter == 'd') {
+      hint = letter == 'e' ? kHintExponentE : kHintExponentD;
+      ++p;
+      skipBlanks();
+      bool exponentNegative = false;
+      if (p < stop && (*p == '-' || *p == '+')) {
+        exponentNegative = *p == '-';
+        ++p;
+      }
+      int64_t written = 0;
+      for (; p < stop; ++p) {
+        const char c = *p;
+        if (IsDigit(c)) {
+          written = written * 10 + (c - '0');
+          if (written > kExponentSaturation) written = kExponentSaturation;
+        } else if (c != ' ') {
+          break;
+        }
+      }
+      exponent += exponentNegative ? -written : written;
+    }
+  }
+
+  out->hint = hint;
+  out->end = static_cast<size_t>(p - text);
+  if (digits.IsZero()) {  // zero, whatever the exponent
+    *integral = true;
+    return true;
+  }
+  if (exponent >= kDecimalExponentLimit || exponent <= -kDecimalExponentLimit) return false;
+
+  Extended value = digits.Value();
+  if (negative) value = -value;
+  if (exponent != 0) {
+    value = ScaleByPowerOfTen(value, exponent);
+  } else {
+    *integral = digits.Exact();
+  }
+  out->value = value;
+  return true;
+}
+
+// ---- Kind choice (request 0) -----------------------------------------------
+
+// Chooses the kind for a parsed number; *end may move past type marks.
+// Returns the kind code or kDoesNotFit.
+int ChooseKind(const char* text, size_t length, const ParsedDecimal& parsed, bool integral, size_t* end,
+               NumericKind* kind, Extended* stored) {
+  const Extended value = parsed.value;
+  if (parsed.hint == kHintExponentE) return StoreSingle(value, kind, stored) ? kRequestSingle : kDoesNotFit;
+  if (parsed.hint == kHintExponentD) return StoreDouble(value, kind, stored) ? kRequestDouble : kDoesNotFit;
+
+  // A type mark after the number decides first. A '%' that cannot be
+  // honoured is taken anyway and the byte after it is looked at in turn.
+  while (*end < length) {
+    const char mark = text[*end];
+    if (mark == '&') {
+      ++*end;
+      if (IsExactInt32(value)) {
+        StoreExactInteger(value, NumericKind::Int32, kind, stored);
+        return kRequestInt32;
+      }
+      return StoreDouble(value, kind, stored) ? kRequestDouble : kDoesNotFit;
+    }
+    if (mark == '%') {
+      ++*end;
+      if (IsExactInt16(value)) {
+        StoreExactInteger(value, NumericKind::Int16, kind, stored);
+        return kRequestInt16;
+      }
+      continue;
+    }
+    if (mark == '!') {
+      ++*end;
+      return StoreSingle(value, kind, stored) ? kRequestSingle : kDoesNotFit;
+    }
+    if (mark == '#') {
+      ++*end;
+      return StoreDouble(value, kind, stored) ? kRequestDouble : kDoesNotFit;
+    }
+    break;
+  }
+
+  if (integral ? (value >= -32768.0L && value <= 32767.0L) : IsExactInt16(value)) {
+    StoreExactInteger(value, NumericKind::Int16, kind, stored);
+    return kRequestInt16;
+  }
+  if (integral ? (value >= -2147483648.0L && value <= 2147483647.0L) : IsExactInt32(value)) {
+    StoreExactInteger(value, NumericKind::Int32, kind, stored);
+    return kRequestInt32;
+  }
+  if (parsed.hint == kHintShort && StoreSingle(value, kind, stored)) return kRequestSingle;
+  return StoreDouble(value, kind, stored) ? kRequestDouble : kDoesNotFit;
+}
+
+}  // namespace
+
+// ---- ParseDecimal --------------------------------------------------------------
+
+bool ParseDecimal(const char* text, size_t length, size_t position, ParsedDecimal* out) {
+  bool integral;
+  return ScanDecimal(text, length, position, out, &integral);
+}
+
+// ---- ParseTyped ----------------------------------------------------------------
+
+int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  ParsedDecimal parsed;
+  bool integral;
+  if (!ScanDecimal(text, length, *position, &parsed, &integral)) return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
+
+  size_t end = parsed.end;
+  NumericKind kind = NumericKind::Int16;
+  Extended stored = 0;
+  int code = kDoesNotFit;
+  const bool noLetter = (parsed.hint & kHintNoLetter) != 0;
+  switch (request) {
+    case kRequestInt16:
+      if (StoreInteger(parsed.value, -32768.0L, 32767.0L, NumericKind::Int16, &kind, &stored)) code = kRequestInt16;
+      break;
+    case kRequestInt32:
+      if (StoreInteger(parsed.value, -2147483648.0L, 2147483647.0L, NumericKind::Int32, &kind, &stored)) {
+        code = kRequestInt32;
+      }
+      break;
+    case kRequestSingle:
+      if (StoreSingle(parsed.value, &kind, &stored)) code = kRequestSingle;
+      if (noLetter && end < length && text[end] == '!') ++end;
+      break;
+    case kRequestDouble:
+      if (StoreDouble(parsed.value, &kind, &stored)) code = kRequestDouble;
+      if (noLetter && end < length && text[end] == '#') ++end;
+      break;
+    case kRequestChoose:
+      code = ChooseKind(text, length, parsed, integral, &end, &kind, &stored);
+      break;
+    default:
+      return kNoNumber;
+  }
+  if (code < 0) return code;
+  *position = end;
+  // Field by field: a copy of the whole struct right after the x87 store of
+  // its value would stall on store forwarding.
+  out->kind = kind;
+  out->value = stored;
+  return code;
+}
+
+// ---- NumericValueOfText ----------------------------------------------------------
+
+TypedValue NumericValueOfText(std::string_view text) {
+  // One result object for every way out, so that it is built in place.
+  TypedValue result;
+  const char* const s = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && s[i] == ' ') ++i;
+  if (i == n) return result;
+
+  // The first byte must start a number; anything else is Int16 0.
+  const char first = s[i];
+  const char next = i + 1 < n ? s[i + 1] : '\0';
+  if (first == '&') {
+    const char letter = static_cast<char>(next | 0x20);
+    if ((letter == 'h' || letter == 'o') && i + 2 < n) {
+      result.kind = NumericKind::Double;
+      result.value = ParseRadix(s + i + 1, n - i - 1);
+    }
+    return result;
+  }
+  const bool starts = IsDigit(first) || ((first == '+' || first == '-') && (IsDigit(next) || next == '.')) ||
+                      (first == '.' && IsDigit(next));
+  if (!starts) return result;
+
+  // The number ends at the first blank (or string end byte): "12 34" is 12.
+  size_t stop = i;
+  while (stop < n && s[stop] != ' ' && s[stop] != '\0') ++stop;
+
+  size_t position = i;
+  if (ParseTyped(s, stop, &position, kRequestChoose, &result) < 0) {
+    RaiseRuntimeError(kOverflowCode, kNumericValueOfTextLocation);
+  }
+  return result;
+}
+
+// ---- ConvertField ------------------------------------------------------------
+
+bool ConvertField(const char* fieldText, NumericKind kind, TypedValue* out) {
+  size_t position = 0;
+  return ParseTyped(fieldText, std::strlen(fieldText), &position, KindCode(kind), out) > 0;
+}
+
+// ---- ParseRadix ----------------------------------------------------------------
+
+Extended ParseRadix(const char* text, size_t length) {
+  if (length == 0) return 0;
+  const bool hexadecimal = (text[0] | 0x20) == 'h';
+  const double base = hexadecimal ? 16.0 : 8.0;
+  double value = 0;
+  for (size_t i = 1; i < length; ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= (hexadecimal ? '9' : '7')) {
+      digit = c - '0';
+    } else if (hexadecimal && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      digit = (c | 0x20) - 'a' + 10;
+    } else {
+      break;
+    }
+    // Each step is a Double operation, rounded to Double.
+    const double shifted = value * base;
+    value = shifted + static_cast<double>(digit);
+  }
+  return value;
+}
+
+// ---- Integer tests ----------------------------------------------------------------
+
+bool IsExactInt16(Extended value) { return ExactInRange(value, -32768.0L, 32767.0L); }
+
+bool IsExactInt32(Extended value) { return ExactInRange(value, -2147483648.0L, 2147483647.0L); }
+
+}  // namespace dovrelt
