@@ -7,14 +7,9 @@
 #include <cstdint>
 
 #include "values/item_separator.hpp"
+#include "values/line_state.hpp"
 
 namespace dovrelt {
-
-// The column where the next byte lands and the line width (0 = no width).
-struct LineState {
-  uint16_t column = 0;
-  uint16_t width = 0;
-};
 
 class OutputTarget {
  public:

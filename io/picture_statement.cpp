@@ -1,0 +1,115 @@
+// The formatted-output statement: one picture for a run of numeric items.
+// An item's text is built whole in a buffer that lives as long as the
+// program (literal text, field text, literal text, line end) and handed to the
+// target in one write together with the line state it leaves, so a failure
+// anywhere before the write leaves the target untouched.
+#include "io/picture_statement.hpp"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "io/console_port.hpp"
+#include "values/picture_format.hpp"
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+// Buffers up to this size stay allocated between statements.
+constexpr size_t kKeptCapacity = 4096;
+
+struct PictureStatement {
+  OutputTarget* target = nullptr;
+  PictureFormat picture;
+  std::string text;  // the current item's bytes
+};
+
+PictureStatement g_statement;
+
+uint32_t SiteBase(PictureItemSite site) {
+  switch (site) {
+    case PictureItemSite::Int16Item:
+      return 0x5B00;
+    case PictureItemSite::DoubleVariable:
+      return 0x5F00;
+    case PictureItemSite::DoubleExpression:
+      return 0x6000;
+  }
+  return 0x5F00;
+}
+
+void Release(std::string& buffer) {
+  if (buffer.capacity() > kKeptCapacity) {
+    std::string().swap(buffer);
+  } else {
+    buffer.clear();
+  }
+}
+
+}  // namespace
+
+PictureItemSite PictureItemSiteFor(NumericKind kind) {
+  return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
+}
+
+void BeginPicture(OutputTarget& target, std::string_view picture) {
+  g_statement.target = &target;
+  g_statement.picture.position = 0;
+  try {
+    g_statement.picture.bytes.assign(picture.data(), picture.size());
+  } catch (const std::bad_alloc&) {
+    RaiseRuntimeError(7, target.IsConsole() ? 0x6103 : 0x6203);
+  }
+}
+
+void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site) {
+  PictureStatement& s = g_statement;
+  if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
+  OutputTarget& target = *s.target;
+  const uint32_t base = SiteBase(site);
+  const std::string_view picture = s.picture.bytes;
+  size_t position = s.picture.position.value_or(0);
+
+  LineState state = target.ReadLineState(base + 2);
+  const bool console = target.IsConsole();
+  LineState line = state;
+  if (console) line.width = 0;  // the console wraps by itself
+
+  std::string& text = s.text;
+  text.clear();
+  try {
+    position = CopyLiteralText(picture, position, line, text);
+    if (position == picture.size()) RaiseRuntimeError(5, base + 2);
+    if (IsStringFieldStart(picture[position])) RaiseRuntimeError(13, base + 2);
+    const PictureField field = ParsePictureField(picture, position);
+    char number[kMaxPictureFieldText];
+    const size_t length = FormatWithPicture(value, kind, field, number);
+    AppendWithLineWidth(number, length, line, text);
+    position = CopyLiteralText(picture, position, line, text);
+    if (separator == ItemSeparator::EndOfStatement) {
+      // A console line filled to its last column has already moved on.
+      if (!(console && line.column == ConsolePrintWidth)) text += "\r\n";
+      line.column = 0;
+    }
+  } catch (const std::bad_alloc&) {
+    RaiseRuntimeError(7, base + 1);
+  }
+
+  if (position == picture.size()) {
+    s.picture.position.reset();
+  } else {
+    s.picture.position = position;
+  }
+  state.column = line.column;
+  target.WriteWithLineState(state, text.data(), text.size(), base + 3);
+}
+
+void EndPicture() {
+  g_statement.target = nullptr;
+  g_statement.picture.position.reset();
+  Release(g_statement.picture.bytes);
+  Release(g_statement.text);
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,54 @@
+// The formatted-output statement: one picture for a run of numeric items.
+// `BeginPicture` takes the statement's target and copies the picture; each
+// `EmitPictureItem` writes the literal text up to the next numeric field, the
+// number in that field and the literal text after it, as one write with the
+// target's line state; `EndPicture` closes the statement. The picture and
+// its position are one per program, and the buffers behind them are kept
+// from statement to statement, so a steady run of statements allocates
+// nothing.
+//
+// Target selection is not done here: the console and file statement entries
+// select and check the target (raising 1000, 50 or 57 themselves) and then
+// call `BeginPicture`.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "io/output_target.hpp"
+#include "values/extended.hpp"
+#include "values/item_separator.hpp"
+#include "values/numeric_kind.hpp"
+
+namespace dovrelt {
+
+// Which statement site an item comes from; it selects the raise locations
+// (memory: site 1; no numeric field, string field, line state: site 2;
+// write: site 3).
+enum class PictureItemSite : uint8_t {
+  Int16Item,         // 0x5B01..0x5B03
+  DoubleVariable,    // 0x5F01..0x5F03; also used for `Single` and `Int32` items
+  DoubleExpression,  // 0x6001..0x6003
+};
+
+// The site for a stored variable of `kind`: `Int16Item` for `Int16`,
+// `DoubleVariable` for the other kinds.
+PictureItemSite PictureItemSiteFor(NumericKind kind);
+
+// Starts a formatted-output statement on `target` with its own copy of
+// `picture`, positioned at the start. Memory exhaustion raises 7 at 0x6103
+// (console) or 0x6203 (file).
+void BeginPicture(OutputTarget& target, std::string_view picture);
+
+// Formats one number with the next field of the picture and writes it. Raises
+// 5 when no numeric field is left to reach and 13 when the next field is a
+// string field, writing nothing in either case; 7 when the item text cannot
+// be held; the target's own failures come from ReadLineState and
+// WriteWithLineState at the site's locations.
+void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site);
+
+// Ends the statement: the picture copy is released (a small buffer is kept
+// for the next statement) and the target forgotten.
+void EndPicture();
+
+}  // namespace dovrelt
