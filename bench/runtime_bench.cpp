@@ -5,10 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string_view>
 #include <vector>
 
+#include "io/text_to_number.hpp"
+#include "values/extended.hpp"
 #include "values/number_text.hpp"
 #include "values/picture_format.hpp"
 
@@ -90,6 +93,66 @@ void SnprintfElevation(benchmark::State& state) {
   }
 }
 BENCHMARK(SnprintfElevation);
+
+// ---- text to number ---------------------------------------------------------------
+// Text-to-number on the mesh files' five-character elevation fields:
+// `NumericValueOfText` against `strtod` on the same texts.
+// Fields as a sheet row holds them: right-aligned metres, "-9999" for no data.
+constexpr const char* kFields[] = {
+    "  123", "-9999", " 1234", "   45", " 3776", "    0", "  -12", "  987",
+    " 2150", "-9999", "   78", " 1001", "  560", "    7", " 3190", "  444",
+};
+constexpr size_t kFieldCount = sizeof kFields / sizeof kFields[0];
+constexpr size_t kFieldLength = 5;
+
+void NumericValueOfTextField(benchmark::State& state) {
+  ResetFloatUnit();
+  size_t i = 0;
+  for (auto _ : state) {
+    const TypedValue v = NumericValueOfText(std::string_view(kFields[i], kFieldLength));
+    benchmark::DoNotOptimize(v);
+    i = (i + 1) % kFieldCount;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(NumericValueOfTextField);
+
+void StrtodField(benchmark::State& state) {
+  size_t i = 0;
+  for (auto _ : state) {
+    char* end;
+    const double v = std::strtod(kFields[i], &end);
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(end);
+    i = (i + 1) % kFieldCount;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(StrtodField);
+
+// Work-file values with a fraction, for comparison.
+constexpr const char* kDecimals[] = {"135.12345", "-0.000416666", "35.6789012", "1234.5"};
+
+void NumericValueOfTextDecimal(benchmark::State& state) {
+  ResetFloatUnit();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NumericValueOfText(kDecimals[i]));
+    i = (i + 1) % 4;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(NumericValueOfTextDecimal);
+
+void StrtodDecimal(benchmark::State& state) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::strtod(kDecimals[i], nullptr));
+    i = (i + 1) % 4;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(StrtodDecimal);
 
 }  // namespace
 }  // namespace dovrelt
