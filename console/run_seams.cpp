@@ -1,0 +1,34 @@
+// The two ways the console ends the run, as installed by the run control.
+#include "console/run_seams.hpp"
+
+namespace dovrelt {
+namespace {
+
+BreakProcedureRoutine g_breakProcedure = nullptr;
+WindowGoneRoutine g_windowGone = nullptr;
+
+}  // namespace
+
+BreakProcedureRoutine SetBreakProcedureRoutine(BreakProcedureRoutine routine) {
+  BreakProcedureRoutine old = g_breakProcedure;
+  g_breakProcedure = routine;
+  return old;
+}
+
+WindowGoneRoutine SetWindowGoneRoutine(WindowGoneRoutine routine) {
+  WindowGoneRoutine old = g_windowGone;
+  g_windowGone = routine;
+  return old;
+}
+
+void CallBreakProcedure() {
+  if (g_breakProcedure) g_breakProcedure();
+  throw BreakProcedureCalled{};
+}
+
+void CallEndRunWindowGone() {
+  if (g_windowGone) g_windowGone();
+  throw WindowGoneEndCalled{};
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,136 @@
+// What the console window draws to and takes its events from.
+//
+// The window model (console/) keeps the 80 x 24 grid of Shift-JIS cells and
+// decides everything about it; a backend only shows the grid and reports what
+// the user did. There are two: a terminal in raw mode, and a plain byte
+// stream for when standard input or output is not a terminal. Tests use a
+// double of this interface.
+//
+// The grid's cell type lives here, below the model, so that a backend can be
+// handed the cells themselves rather than a copy in its own format.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace dovrelt {
+
+// ---------------------------------------------------------------------------
+// The grid
+// ---------------------------------------------------------------------------
+
+inline constexpr uint16_t ScreenColumns = 80;
+inline constexpr uint16_t ScreenRows = 24;
+
+enum class CellRole : uint8_t { SingleByte = 0, LeadByte = 1, TrailByte = 2 };
+
+struct CellColour {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  friend bool operator==(const CellColour&, const CellColour&) = default;
+};
+
+inline constexpr CellColour WhiteColour{255, 255, 255};
+inline constexpr CellColour BlackColour{0, 0, 0};
+
+struct ScreenCell {
+  uint8_t byte = 0x20;
+  CellRole role = CellRole::SingleByte;
+  CellColour text = WhiteColour;
+  CellColour background = BlackColour;
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+// One picture of the window: the whole grid (the truth), how far it has
+// moved up since the previous picture, and the caret.
+struct ConsoleFrame {
+  const ScreenCell* cells = nullptr;  // ScreenRows * ScreenColumns, row by row
+  uint32_t scrolledRows = 0;
+  uint16_t cursorColumn = 0;
+  uint16_t cursorRow = 0;
+  bool caretVisible = false;
+};
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
+// Keys that are not characters.
+enum class PlatformKey : uint8_t {
+  Home, End, Insert, Delete, Left, Right, Up, Down, PageUp, PageDown, Clear, Execute,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+enum class ModifierKey : uint8_t { Shift, Ctrl };
+
+struct ConsoleEvent {
+  enum class Kind : uint8_t {
+    Byte,         // one byte of typed Shift-JIS text, or a control code (Enter 13, Ctrl+letter 1..26)
+    Key,          // a key that is not a character; `shift` tells whether Shift was held with it
+    Modifier,     // Shift or Ctrl pressed (`pressed`) or released
+    DoubleClick,  // a mouse button double-clicked in the window
+    Resize,       // the window changed size: present the grid again
+    Interrupt,    // a break signal arrived (taken like Ctrl+C)
+    HangUp,       // the window went away (terminal hang-up, or a request to end)
+    EndOfInput,   // no more keys can ever come
+  };
+  Kind kind = Kind::Byte;
+  uint8_t byte = 0;
+  PlatformKey key = PlatformKey::Home;
+  ModifierKey modifier = ModifierKey::Shift;
+  bool shift = false;
+  bool pressed = false;
+};
+
+// ---------------------------------------------------------------------------
+// The interface
+// ---------------------------------------------------------------------------
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+
+  // Shows the frame. Only what differs from what is already shown is drawn.
+  virtual void Present(const ConsoleFrame& frame) = 0;
+
+  // The bytes of one `ConsoleWrite` exactly as written (Shift-JIS, CR LF
+  // included), and the text of an accepted input line. A stream shows these;
+  // a terminal ignores them and draws the cells.
+  virtual void WriteStream(const char* bytes, size_t count) = 0;
+
+  virtual void Beep() = 0;
+  virtual void SetTitle(const char* shiftJis, size_t count) = 0;
+
+  // Whether mouse clicks are reported (only during a wait for any key).
+  virtual void SetMouseReporting(bool on) = 0;
+
+  // Puts Shift-JIS text (CR LF line ends) on the clipboard. False when the
+  // backend has no clipboard.
+  virtual bool CopyToClipboard(const char* shiftJis, size_t count) = 0;
+
+  // The next event. With `wait` false it returns false at once when nothing
+  // is ready; with `wait` true it blocks until there is one (and returns
+  // true). The keyboard is read only here.
+  virtual bool PollEvent(ConsoleEvent* event, bool wait) = 0;
+
+  // Takes the terminal back to how it was found. Idempotent; the destructor
+  // calls it too.
+  virtual void Close() = 0;
+};
+
+// The backend that fits the process: the terminal when standard input and
+// standard output are both terminals (and TERM is not "dumb"), otherwise the
+// plain stream. `breakFlag` is set from the break signal's handler.
+std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag);
+
+// The two backends on given descriptors. The terminal one returns nullptr
+// when `inputFd` is not a terminal that can be put into raw mode.
+std::unique_ptr<ConsoleBackend> OpenTerminalBackend(int inputFd, int outputFd,
+                                                    volatile std::sig_atomic_t* breakFlag);
+std::unique_ptr<ConsoleBackend> OpenPlainStreamBackend(int inputFd, int outputFd,
+                                                       volatile std::sig_atomic_t* breakFlag);
+
+}  // namespace dovrelt

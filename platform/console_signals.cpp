@@ -1,0 +1,135 @@
+// Console signal flags, their handlers, and the wait for input that the
+// signals interrupt.
+#include "platform/console_signals.hpp"
+
+#include <sys/select.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dovrelt {
+namespace {
+
+constexpr int kAll[] = {SIGWINCH, SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGTSTP, SIGCONT};
+constexpr int kCount = sizeof kAll / sizeof kAll[0];
+
+volatile std::sig_atomic_t g_flags[5];
+volatile std::sig_atomic_t* volatile g_breakFlag = nullptr;
+
+struct sigaction g_previous[kCount];
+bool g_installed[kCount];
+
+int Slot(ConsoleSignal signal) { return static_cast<int>(signal); }
+
+void OnSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH: g_flags[Slot(ConsoleSignal::Resize)] = 1; break;
+    case SIGHUP:
+    case SIGTERM:
+    case SIGQUIT: g_flags[Slot(ConsoleSignal::HangUp)] = 1; break;
+    case SIGINT:
+      g_flags[Slot(ConsoleSignal::Interrupt)] = 1;
+      if (g_breakFlag) *g_breakFlag = 1;
+      break;
+    case SIGTSTP: g_flags[Slot(ConsoleSignal::Stop)] = 1; break;
+    case SIGCONT: g_flags[Slot(ConsoleSignal::Continue)] = 1; break;
+    default: break;
+  }
+}
+
+void Install(int index) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = &OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait or read returns EINTR
+  struct sigaction old;
+  if (sigaction(kAll[index], &action, &old) != 0) return;
+  if (!g_installed[index]) g_previous[index] = old;
+  g_installed[index] = true;
+}
+
+bool ForTerminalOnly(int signal) {
+  return signal == SIGWINCH || signal == SIGTSTP || signal == SIGCONT || signal == SIGQUIT;
+}
+
+sigset_t ConsoleSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kAll) sigaddset(&set, signal);
+  return set;
+}
+
+bool AnyFlag() {
+  for (auto& flag : g_flags)
+    if (flag) return true;
+  return false;
+}
+
+}  // namespace
+
+void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal) {
+  g_breakFlag = breakFlag;
+  for (int i = 0; i < kCount; ++i) {
+    if (!terminal && ForTerminalOnly(kAll[i])) continue;
+    Install(i);
+  }
+}
+
+void RemoveConsoleSignals() {
+  for (int i = 0; i < kCount; ++i) {
+    if (!g_installed[i]) continue;
+    sigaction(kAll[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
+  for (auto& flag : g_flags) flag = 0;
+  g_breakFlag = nullptr;
+}
+
+bool TakeConsoleSignal(ConsoleSignal signal) {
+  if (!g_flags[Slot(signal)]) return false;
+  g_flags[Slot(signal)] = 0;
+  return true;
+}
+
+InputWait WaitForInput(int fd, int timeoutMilliseconds) {
+  sigset_t block = ConsoleSignalSet();
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &block, &old);
+  InputWait result;
+  if (AnyFlag()) {
+    result = InputWait::Signalled;
+  } else {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    struct timespec limit;
+    limit.tv_sec = timeoutMilliseconds / 1000;
+    limit.tv_nsec = static_cast<long>(timeoutMilliseconds % 1000) * 1000000L;
+    int n = pselect(fd + 1, &readable, nullptr, nullptr, timeoutMilliseconds < 0 ? nullptr : &limit, &old);
+    if (n > 0) {
+      result = InputWait::Readable;
+    } else if (n == 0) {
+      result = InputWait::TimedOut;
+    } else {
+      // EINTR is a signal; anything else (a closed descriptor) lets the
+      // caller's read find out what is wrong.
+      result = errno == EINTR ? InputWait::Signalled : InputWait::Readable;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return result;
+}
+
+void StopProcessForSignal() {
+  struct sigaction fallback;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  struct sigaction mine;
+  sigaction(SIGTSTP, &fallback, &mine);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &mine, nullptr);
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,40 @@
+// The signals the console listens to, kept as flags.
+//
+// Handlers only set flags (and, for the break signal, the break flag the
+// window gave). The backends look at the flags when they take events, and
+// wait for input with the signals unblocked atomically (pselect), so a signal
+// that arrives just before a wait still ends it.
+#pragma once
+
+#include <csignal>
+
+namespace dovrelt {
+
+enum class ConsoleSignal {
+  Resize,     // SIGWINCH
+  HangUp,     // SIGHUP, SIGTERM (and SIGQUIT on a terminal)
+  Interrupt,  // SIGINT
+  Stop,       // SIGTSTP
+  Continue,   // SIGCONT
+};
+
+// `terminal` adds the signals that only matter when the terminal is ours
+// (size changes, stop and continue, SIGQUIT). Installing again replaces.
+void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal);
+void RemoveConsoleSignals();
+
+// Tests and clears one flag.
+bool TakeConsoleSignal(ConsoleSignal signal);
+
+enum class InputWait { Readable, TimedOut, Signalled };
+
+// Waits until `fd` can be read, `timeoutMilliseconds` pass (negative: no
+// limit), or one of the console's signals has arrived (also before the call
+// and not yet taken).
+InputWait WaitForInput(int fd, int timeoutMilliseconds);
+
+// Stops the process the way SIGTSTP would have, and returns once it is
+// continued.
+void StopProcessForSignal();
+
+}  // namespace dovrelt

@@ -1,0 +1,207 @@
+// The console as a plain byte stream, for when standard input or standard
+// output is not a terminal (a pipe, a file, a script).
+//
+// Every byte written to the console goes to standard output as it was
+// written, converted from Shift-JIS to UTF-8, CR LF kept; an accepted input
+// line is written there too, so the output is a transcript of the dialogue.
+// Keys come from standard input as UTF-8 lines; LF, CR or CR LF is Enter.
+//
+// Standard input is read only when the window waits for input, byte by byte
+// and never past the end of one line: the line editor throws away type-ahead
+// when a line ends, and with piped input every answer is there at once, so
+// reading ahead would lose the answers to later prompts. The end of input is
+// the window being closed. SIGINT (Ctrl+C on a terminal in cooked mode) sets
+// the break flag from its handler; SIGHUP and SIGTERM close the window.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "platform/console_backend.hpp"
+#include "platform/console_encoding.hpp"
+#include "platform/console_signals.hpp"
+#include "platform/shift_jis_path.hpp"
+
+namespace dovrelt {
+namespace {
+
+class PlainStreamBackend final : public ConsoleBackend {
+ public:
+  PlainStreamBackend(int inputFd, int outputFd, volatile std::sig_atomic_t* breakFlag)
+      : in_(inputFd), out_(outputFd) {
+    InstallConsoleSignals(breakFlag, false);
+    // A reader that goes away is the window closing, not the end of the
+    // process: the run still closes its files.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe_);
+    open_ = true;
+  }
+  ~PlainStreamBackend() override { Close(); }
+
+  void Present(const ConsoleFrame&) override {}
+
+  void WriteStream(const char* bytes, size_t count) override {
+    if (!open_ || count == 0) return;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes);
+    utf8_.clear();
+    size_t i = 0;
+    // A double-byte character split over two writes is written whole.
+    if (pendingLead_ >= 0) {
+      uint8_t pair[2] = {static_cast<uint8_t>(pendingLead_), b[0]};
+      pendingLead_ = -1;
+      if (b[0] != '\r' && b[0] != '\n') {
+        AppendCharacter(pair, 2);
+        i = 1;
+      } else {
+        utf8_ += '?';
+      }
+    }
+    while (i < count) {
+      if (b[i] < 0x80) {
+        utf8_ += static_cast<char>(b[i++]);
+        continue;
+      }
+      if (IsShiftJisLeadByte(b[i])) {
+        if (i + 1 == count) {
+          pendingLead_ = b[i];
+          break;
+        }
+        if (b[i + 1] == '\r' || b[i + 1] == '\n') {
+          utf8_ += '?';
+          ++i;
+          continue;
+        }
+        AppendCharacter(b + i, 2);
+        i += 2;
+        continue;
+      }
+      AppendCharacter(b + i, 1);
+      ++i;
+    }
+    WriteAll(utf8_.data(), utf8_.size());
+  }
+
+  void Beep() override {}
+  void SetTitle(const char*, size_t) override {}
+  void SetMouseReporting(bool) override {}
+  bool CopyToClipboard(const char*, size_t) override { return false; }
+
+  bool PollEvent(ConsoleEvent* event, bool wait) override {
+    for (;;) {
+      *event = ConsoleEvent{};
+      if (TakeConsoleSignal(ConsoleSignal::HangUp)) closed_ = true;
+      if (closed_) {
+        event->kind = ConsoleEvent::Kind::HangUp;
+        return true;
+      }
+      if (TakeConsoleSignal(ConsoleSignal::Interrupt)) {
+        event->kind = ConsoleEvent::Kind::Interrupt;
+        return true;
+      }
+      if (linePosition_ < line_.size()) {
+        event->kind = ConsoleEvent::Kind::Byte;
+        event->byte = static_cast<uint8_t>(line_[linePosition_++]);
+        return true;
+      }
+      if (!wait) return false;
+      if (ended_) {
+        event->kind = ConsoleEvent::Kind::EndOfInput;
+        return true;
+      }
+      ReadOneLine();
+    }
+  }
+
+  void Close() override {
+    if (!open_) return;
+    open_ = false;
+    RemoveConsoleSignals();
+    sigaction(SIGPIPE, &previousPipe_, nullptr);
+  }
+
+ private:
+  void AppendCharacter(const uint8_t* bytes, size_t count) {
+    char out[4];
+    size_t n = encoding_.CharacterToUtf8(bytes, count, out);
+    if (n == 0) {
+      utf8_ += '?';
+    } else {
+      utf8_.append(out, n);
+    }
+  }
+
+  void WriteAll(const char* bytes, size_t count) {
+    while (count > 0 && !closed_) {
+      ssize_t n = ::write(out_, bytes, count);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        closed_ = true;  // nobody reads the console any more
+        return;
+      }
+      bytes += n;
+      count -= static_cast<size_t>(n);
+    }
+  }
+
+  // Reads up to the end of one line (or to a signal, keeping what was read
+  // for the next call) and makes its keys ready, Enter last.
+  void ReadOneLine() {
+    bool lineEnded = false;
+    for (;;) {
+      if (WaitForInput(in_, -1) == InputWait::Signalled) return;
+      char c;
+      ssize_t n = ::read(in_, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended_ = true;
+        break;
+      }
+      if (c == '\n' && afterCarriageReturn_ && raw_.empty()) {
+        afterCarriageReturn_ = false;  // the LF of a CR LF
+        continue;
+      }
+      afterCarriageReturn_ = c == '\r';
+      if (c == '\n' || c == '\r') {
+        lineEnded = true;
+        break;
+      }
+      raw_ += c;
+    }
+    if (!lineEnded && raw_.empty()) return;  // the end of input, nothing typed
+    line_.clear();
+    linePosition_ = 0;
+    encoding_.TextToShiftJis(raw_.data(), raw_.size(), line_);
+    raw_.clear();
+    for (char& k : line_)
+      if (k == 0x7F) k = 8;  // the Delete character is the Backspace key
+    line_ += '\r';
+  }
+
+  int in_;
+  int out_;
+  ConsoleEncoding encoding_;
+  struct sigaction previousPipe_;
+  bool open_ = false;
+  bool closed_ = false;
+  bool ended_ = false;
+  bool afterCarriageReturn_ = false;
+  int pendingLead_ = -1;
+  std::string utf8_;
+  std::string raw_;
+  std::string line_;
+  size_t linePosition_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> OpenPlainStreamBackend(int inputFd, int outputFd,
+                                                       volatile std::sig_atomic_t* breakFlag) {
+  return std::make_unique<PlainStreamBackend>(inputFd, outputFd, breakFlag);
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,653 @@
+// The console on a terminal: raw mode, the alternate screen, the grid drawn
+// at the top-left corner, keys read and decoded.
+//
+// The window's grid is the truth; this side keeps a picture of what the
+// terminal shows and draws only the cells that differ, building each update
+// in one buffer that goes out with one write. A double-byte character is
+// converted to UTF-8 and drawn over two erased columns, and the cursor is
+// placed explicitly after it, so a glyph the terminal draws at another width
+// cannot shift the rest of the row. A terminal smaller than 80 x 24 shows the
+// part of the grid around the cursor.
+//
+// Every way out puts the terminal back (RestoreTerminal): Close, atexit,
+// std::terminate, and the crash handler of the run control.
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "platform/console_backend.hpp"
+#include "platform/console_encoding.hpp"
+#include "platform/console_signals.hpp"
+#include "platform/restore_terminal.hpp"
+#include "platform/shift_jis_path.hpp"
+#include "platform/terminal_keys.hpp"
+
+namespace dovrelt {
+
+// ---------------------------------------------------------------------------
+// Restoring the terminal (async-signal-safe)
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Mouse off, colours and margins reset, autowrap on, the cursor's own shape
+// and visibility back, the user's screen and window title back.
+constexpr char kRestoreSequence[] =
+    "\x1b[0m\x1b[r\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[23;0t";
+
+// Title saved, alternate screen, no autowrap (a cell in the last column of
+// the last row must not scroll the terminal), cursor hidden and a bar when
+// shown, screen cleared.
+constexpr char kSetUpSequence[] = "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[5 q\x1b[0m\x1b[H\x1b[2J";
+
+// The same without saving the title again, for a terminal that is still ours.
+constexpr char kReassertSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[5 q\x1b[0m\x1b[H\x1b[2J";
+
+volatile std::sig_atomic_t g_terminalTaken = 0;
+int g_modeFd = -1;
+int g_screenFd = -1;
+struct termios g_savedMode;
+bool g_exitHooksInstalled = false;
+std::terminate_handler g_previousTerminate = nullptr;
+
+void WriteAllSignalSafe(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+[[noreturn]] void RestoreOnTerminate() {
+  RestoreTerminal();
+  if (g_previousTerminate) g_previousTerminate();
+  std::abort();
+}
+
+void InstallExitHooks() {
+  if (g_exitHooksInstalled) return;
+  g_exitHooksInstalled = true;
+  std::atexit(&RestoreAtExit);
+  g_previousTerminate = std::set_terminate(&RestoreOnTerminate);
+}
+
+}  // namespace
+
+void RestoreTerminal() noexcept {
+  if (!g_terminalTaken) return;
+  g_terminalTaken = 0;
+  int saved = errno;
+  WriteAllSignalSafe(g_screenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  // Keys typed into the console and never read belong to it, not to the shell.
+  ::tcsetattr(g_modeFd, TCSAFLUSH, &g_savedMode);
+  errno = saved;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The backend
+// ---------------------------------------------------------------------------
+
+constexpr int kEscapeWaitMilliseconds = 50;
+constexpr long kDoubleClickMilliseconds = 500;
+constexpr size_t kInputCapacity = 4096;
+
+long MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+// What one terminal cell of the view shows.
+struct ShownCell {
+  enum Kind : uint8_t { Unknown, Narrow, WideStart, WideRest };
+  Kind kind = Unknown;
+  uint8_t first = 0;
+  uint8_t second = 0;
+  CellColour text;
+  CellColour background;
+  friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
+class TerminalBackend final : public ConsoleBackend {
+ public:
+  TerminalBackend(int inputFd, int outputFd, volatile std::sig_atomic_t* breakFlag)
+      : in_(inputFd), out_(outputFd), breakFlag_(breakFlag) {
+    buffer_.reserve(32 * 1024);
+  }
+  ~TerminalBackend() override { Close(); }
+
+  bool Open() {
+    if (g_terminalTaken) return false;  // one console terminal per process
+    if (!::isatty(in_) || ::tcgetattr(in_, &g_savedMode) != 0) return false;
+    g_modeFd = in_;
+    g_screenFd = out_;
+    if (!EnterRawMode()) return false;
+    InstallExitHooks();
+    InstallConsoleSignals(breakFlag_, true);
+    open_ = true;
+    QuerySize();
+    WriteNow(kSetUpSequence, sizeof kSetUpSequence - 1);
+    return true;
+  }
+
+  void Present(const ConsoleFrame& frame) override {
+    if (!open_ || hungUp_) return;
+    buffer_.clear();
+    buffer_ += "\x1b[?25l";
+    if (sizeChanged_) {
+      sizeChanged_ = false;
+      QuerySize();
+      buffer_ += "\x1b[0m\x1b[H\x1b[2J";
+      colourKnown_ = false;
+      Invalidate();
+    }
+    if (FollowCursor(frame.cursorColumn, frame.cursorRow)) Invalidate();
+    if (frame.scrolledRows > 0 && !allUnknown_) ScrollShown(frame.scrolledRows);
+    allUnknown_ = false;
+    for (int row = 0; row < viewRows_; ++row) DrawRow(frame.cells, row);
+    if (frame.caretVisible) {
+      MoveTo(frame.cursorRow - originRow_, frame.cursorColumn - originColumn_);
+      buffer_ += "\x1b[?25h";
+    }
+    Flush();
+  }
+
+  void WriteStream(const char*, size_t) override {}
+
+  void Beep() override { WriteNow("\a", 1); }
+
+  void SetTitle(const char* shiftJis, size_t count) override {
+    std::string title;
+    encoding_.TextToUtf8(shiftJis, count, title);
+    for (char& c : title)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::string sequence = "\x1b]2;" + title + "\x07";
+    WriteNow(sequence.data(), sequence.size());
+  }
+
+  void SetMouseReporting(bool on) override {
+    if (on) {
+      WriteNow("\x1b[?1000h\x1b[?1006h", 16);
+    } else {
+      WriteNow("\x1b[?1006l\x1b[?1000l", 16);
+    }
+    lastPress_ = -1;
+  }
+
+  // OSC 52: the terminal (or tmux, with set-clipboard on) takes the text.
+  bool CopyToClipboard(const char* shiftJis, size_t count) override {
+    std::string utf8;
+    encoding_.TextToUtf8(shiftJis, count, utf8);
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string sequence = "\x1b]52;c;";
+    size_t i = 0;
+    for (; i + 2 < utf8.size(); i += 3) {
+      unsigned v = (static_cast<uint8_t>(utf8[i]) << 16) | (static_cast<uint8_t>(utf8[i + 1]) << 8) |
+                   static_cast<uint8_t>(utf8[i + 2]);
+      sequence += kDigits[(v >> 18) & 63];
+      sequence += kDigits[(v >> 12) & 63];
+      sequence += kDigits[(v >> 6) & 63];
+      sequence += kDigits[v & 63];
+    }
+    if (i < utf8.size()) {
+      unsigned v = static_cast<uint8_t>(utf8[i]) << 16;
+      if (i + 1 < utf8.size()) v |= static_cast<uint8_t>(utf8[i + 1]) << 8;
+      sequence += kDigits[(v >> 18) & 63];
+      sequence += kDigits[(v >> 12) & 63];
+      sequence += i + 1 < utf8.size() ? kDigits[(v >> 6) & 63] : '=';
+      sequence += '=';
+    }
+    sequence += "\x07";
+    WriteNow(sequence.data(), sequence.size());
+    return open_ && !hungUp_;
+  }
+
+  bool PollEvent(ConsoleEvent* event, bool wait) override {
+    for (;;) {
+      if (pendingTrail_ >= 0) {
+        *event = ConsoleEvent{};
+        event->kind = ConsoleEvent::Kind::Byte;
+        event->byte = static_cast<uint8_t>(pendingTrail_);
+        pendingTrail_ = -1;
+        return true;
+      }
+      if (TakeSignalEvent(event)) return true;
+      if (hungUp_ || !open_) {
+        *event = ConsoleEvent{};
+        event->kind = ConsoleEvent::Kind::HangUp;
+        return true;
+      }
+      if (inputLength_ > 0) {
+        bool complete = escapeWaited_ || inputLength_ == kInputCapacity;
+        TerminalInput piece = DecodeTerminalInput(input_, inputLength_, complete);
+        if (piece.kind == TerminalInput::Kind::Incomplete) {
+          // An Esc alone, or the start of a key's sequence: the rest of a
+          // sequence arrives at once, a lone Esc does not.
+          InputWait w = WaitForInput(in_, kEscapeWaitMilliseconds);
+          if (w == InputWait::Readable) {
+            ReadInput();
+          } else if (w == InputWait::TimedOut) {
+            escapeWaited_ = true;
+          }
+          continue;
+        }
+        bool produced = Translate(piece, input_, event);
+        std::memmove(input_, input_ + piece.length, inputLength_ - piece.length);
+        inputLength_ -= piece.length;
+        if (produced) return true;
+        continue;
+      }
+      InputWait w = WaitForInput(in_, wait ? -1 : 0);
+      if (w == InputWait::TimedOut) return false;
+      if (w == InputWait::Readable) ReadInput();
+    }
+  }
+
+  void Close() override {
+    if (!open_) return;
+    open_ = false;
+    RemoveConsoleSignals();
+    RestoreTerminal();
+  }
+
+ private:
+  // ----- terminal state -----
+
+  bool EnterRawMode() {
+    struct termios raw = g_savedMode;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // Keys typed while the program started are kept for the first input.
+    if (::tcsetattr(in_, TCSANOW, &raw) != 0) return false;
+    g_terminalTaken = 1;
+    return true;
+  }
+
+  void QuerySize() {
+    struct winsize size;
+    int columns = ScreenColumns;
+    int rows = ScreenRows;
+    if (::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col;
+      rows = size.ws_row;
+    }
+    viewColumns_ = columns < ScreenColumns ? columns : ScreenColumns;
+    viewRows_ = rows < ScreenRows ? rows : ScreenRows;
+    if (originColumn_ > ScreenColumns - viewColumns_) originColumn_ = ScreenColumns - viewColumns_;
+    if (originRow_ > ScreenRows - viewRows_) originRow_ = ScreenRows - viewRows_;
+  }
+
+  // Hang-up and end requests, the break signal, size changes, stop and
+  // continue.
+  bool TakeSignalEvent(ConsoleEvent* event) {
+    *event = ConsoleEvent{};
+    if (TakeConsoleSignal(ConsoleSignal::HangUp)) {
+      hungUp_ = true;
+      event->kind = ConsoleEvent::Kind::HangUp;
+      return true;
+    }
+    if (TakeConsoleSignal(ConsoleSignal::Interrupt)) {
+      event->kind = ConsoleEvent::Kind::Interrupt;
+      return true;
+    }
+    bool repaint = false;
+    if (TakeConsoleSignal(ConsoleSignal::Stop)) {
+      // Stopped with the terminal given back, as the shell expects; taken
+      // again when continued.
+      RestoreTerminal();
+      StopProcessForSignal();
+      TakeConsoleSignal(ConsoleSignal::Continue);
+      if (EnterRawMode()) WriteNow(kSetUpSequence, sizeof kSetUpSequence - 1);
+      repaint = true;
+    }
+    if (TakeConsoleSignal(ConsoleSignal::Continue)) {
+      // Stopped by someone else: whoever had the terminal meanwhile may have
+      // changed its mode.
+      if (EnterRawMode()) WriteNow(kReassertSequence, sizeof kReassertSequence - 1);
+      repaint = true;
+    }
+    if (TakeConsoleSignal(ConsoleSignal::Resize)) repaint = true;
+    if (!repaint) return false;
+    sizeChanged_ = true;
+    event->kind = ConsoleEvent::Kind::Resize;
+    return true;
+  }
+
+  void ReadInput() {
+    escapeWaited_ = false;
+    if (inputLength_ == kInputCapacity) return;
+    ssize_t n = ::read(in_, input_ + inputLength_, kInputCapacity - inputLength_);
+    if (n > 0) {
+      inputLength_ += static_cast<size_t>(n);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      hungUp_ = true;  // the terminal is gone (end of file or EIO)
+    }
+  }
+
+  // One decoded piece as the window's event; false when it means nothing.
+  bool Translate(const TerminalInput& piece, const uint8_t* bytes, ConsoleEvent* event) {
+    *event = ConsoleEvent{};
+    switch (piece.kind) {
+      case TerminalInput::Kind::Ascii:
+        event->kind = ConsoleEvent::Kind::Byte;
+        event->byte = piece.code;
+        return true;
+      case TerminalInput::Kind::Utf8: {
+        // What an input method sends arrives here too: both bytes of the
+        // Shift-JIS character are queued, in order.
+        char sjis[2];
+        size_t n = encoding_.CharacterToShiftJis(bytes, piece.length, sjis);
+        if (n == 0) {
+          Beep();  // no Shift-JIS form: the character cannot be typed
+          return false;
+        }
+        event->kind = ConsoleEvent::Kind::Byte;
+        event->byte = static_cast<uint8_t>(sjis[0]);
+        if (n == 2) pendingTrail_ = static_cast<uint8_t>(sjis[1]);
+        return true;
+      }
+      case TerminalInput::Kind::Key:
+        event->kind = ConsoleEvent::Kind::Key;
+        event->key = piece.key;
+        event->shift = piece.shift;
+        return true;
+      case TerminalInput::Kind::Mouse: {
+        // Terminals report presses; two of the same button close together
+        // are the double-click.
+        if (!piece.pressed) return false;
+        long now = MonotonicMilliseconds();
+        if (lastPress_ >= 0 && piece.button == lastButton_ && now - lastPress_ <= kDoubleClickMilliseconds) {
+          lastPress_ = -1;
+          event->kind = ConsoleEvent::Kind::DoubleClick;
+          return true;
+        }
+        lastPress_ = now;
+        lastButton_ = piece.button;
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // ----- drawing -----
+
+  void Invalidate() {
+    for (auto& row : shown_)
+      for (auto& cell : row) cell.kind = ShownCell::Unknown;
+    allUnknown_ = true;
+  }
+
+  bool FullView() const { return viewColumns_ == ScreenColumns && viewRows_ == ScreenRows; }
+
+  // Keeps the cursor inside the view; true when the view moved.
+  bool FollowCursor(int column, int row) {
+    int oldColumn = originColumn_;
+    int oldRow = originRow_;
+    if (column < originColumn_) originColumn_ = column;
+    if (column >= originColumn_ + viewColumns_) originColumn_ = column - viewColumns_ + 1;
+    if (row < originRow_) originRow_ = row;
+    if (row >= originRow_ + viewRows_) originRow_ = row - viewRows_ + 1;
+    return originColumn_ != oldColumn || originRow_ != oldRow;
+  }
+
+  // The grid moved up: with the whole grid in view, let the terminal move
+  // its picture too (inside a scroll region of the grid's rows, so a taller
+  // terminal keeps its lower rows), and draw only the new rows.
+  void ScrollShown(uint32_t rows) {
+    if (!FullView() || rows >= ScreenRows) {
+      Invalidate();
+      return;
+    }
+    SetColours(WhiteColour, BlackColour);
+    buffer_ += "\x1b[1;24r\x1b[24;1H";
+    buffer_.append(rows, '\n');
+    buffer_ += "\x1b[r";
+    for (int row = 0; row < ScreenRows; ++row) {
+      for (int column = 0; column < ScreenColumns; ++column) {
+        if (row + static_cast<int>(rows) < ScreenRows) {
+          shown_[row][column] = shown_[row + rows][column];
+        } else {
+          ShownCell blank;
+          blank.kind = ShownCell::Narrow;
+          blank.first = ' ';
+          blank.text = WhiteColour;
+          blank.background = BlackColour;
+          shown_[row][column] = blank;
+        }
+      }
+    }
+    cursorKnown_ = false;
+  }
+
+  // What view cell (row, column) should show: the grid cell there, with
+  // double-byte characters cut by the view's edges, and halves whose partner
+  // was overwritten, shown as blanks.
+  ShownCell Wanted(const ScreenCell* cells, int row, int column) const {
+    int gridRow = originRow_ + row;
+    int gridColumn = originColumn_ + column;
+    const ScreenCell* line = cells + gridRow * ScreenColumns;
+    const ScreenCell& cell = line[gridColumn];
+    ShownCell wanted;
+    wanted.text = cell.text;
+    wanted.background = cell.background;
+    wanted.kind = ShownCell::Narrow;
+    wanted.first = cell.byte;
+    if (cell.role == CellRole::LeadByte) {
+      bool paired = gridColumn + 1 < ScreenColumns && line[gridColumn + 1].role == CellRole::TrailByte;
+      if (paired && column + 1 < viewColumns_) {
+        wanted.kind = ShownCell::WideStart;
+        wanted.second = line[gridColumn + 1].byte;
+      } else {
+        wanted.first = ' ';
+      }
+    } else if (cell.role == CellRole::TrailByte) {
+      bool paired = gridColumn > 0 && line[gridColumn - 1].role == CellRole::LeadByte;
+      if (paired && column > 0) {
+        wanted.kind = ShownCell::WideRest;
+        wanted.first = line[gridColumn - 1].byte;
+        wanted.second = cell.byte;
+      } else {
+        wanted.first = ' ';
+      }
+    }
+    return wanted;
+  }
+
+  void DrawRow(const ScreenCell* cells, int row) {
+    ShownCell wanted[ScreenColumns];
+    bool changed[ScreenColumns];
+    for (int column = 0; column < viewColumns_; ++column) {
+      wanted[column] = Wanted(cells, row, column);
+      changed[column] = !(wanted[column] == shown_[row][column]);
+    }
+    // A double-byte character is drawn whole, and drawing over half of one
+    // on the terminal takes the other half too: spread the changes over
+    // both halves, old and new.
+    for (bool spread = true; spread;) {
+      spread = false;
+      for (int column = 0; column < viewColumns_; ++column) {
+        if (!changed[column]) continue;
+        const ShownCell& now = shown_[row][column];
+        if ((wanted[column].kind == ShownCell::WideRest || now.kind == ShownCell::WideRest) && column > 0 &&
+            !changed[column - 1])
+          changed[column - 1] = spread = true;
+        if ((wanted[column].kind == ShownCell::WideStart || now.kind == ShownCell::WideStart) &&
+            column + 1 < viewColumns_ && !changed[column + 1])
+          changed[column + 1] = spread = true;
+      }
+    }
+    for (int column = 0; column < viewColumns_; ++column) {
+      if (!changed[column]) continue;
+      const ShownCell& cell = wanted[column];
+      MoveTo(row, column);
+      SetColours(cell.text, cell.background);
+      if (cell.kind == ShownCell::WideStart) {
+        DrawWide(cell.first, cell.second);
+        shown_[row][column] = cell;
+        shown_[row][column + 1] = wanted[column + 1];
+        ++column;
+        cursorKnown_ = false;  // placed explicitly before the next cell
+      } else {
+        DrawNarrow(cell.first);
+        shown_[row][column] = cell;
+        ++cursorColumn_;
+      }
+    }
+  }
+
+  void DrawWide(uint8_t first, uint8_t second) {
+    uint8_t pair[2] = {first, second};
+    char utf8[4];
+    size_t n = encoding_.CharacterToUtf8(pair, 2, utf8);
+    buffer_ += "\x1b[2X";
+    if (n == 0) {
+      buffer_ += "\xe3\x80\x93";  // the geta mark stands for a character without a glyph
+    } else {
+      buffer_.append(utf8, n);
+    }
+  }
+
+  void DrawNarrow(uint8_t byte) {
+    if (byte >= 0x20 && byte < 0x7F) {
+      buffer_ += static_cast<char>(byte);
+      return;
+    }
+    char utf8[4];
+    size_t n = byte >= 0xA1 && byte <= 0xDF ? encoding_.CharacterToUtf8(&byte, 1, utf8) : 0;
+    if (n == 0) {
+      buffer_ += ' ';  // control bytes and bytes without a character
+    } else {
+      buffer_.append(utf8, n);
+    }
+  }
+
+  void MoveTo(int row, int column) {
+    if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
+    buffer_ += "\x1b[";
+    AppendNumber(row + 1);
+    buffer_ += ';';
+    AppendNumber(column + 1);
+    buffer_ += 'H';
+    cursorKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+  }
+
+  // White on black is the terminal's own default colours; anything else is
+  // given exactly.
+  void SetColours(CellColour text, CellColour background) {
+    if (colourKnown_ && text == text_ && background == background_) return;
+    colourKnown_ = true;
+    text_ = text;
+    background_ = background;
+    if (text == WhiteColour && background == BlackColour) {
+      buffer_ += "\x1b[0m";
+      return;
+    }
+    buffer_ += "\x1b[38;2;";
+    AppendColour(text);
+    buffer_ += ";48;2;";
+    AppendColour(background);
+    buffer_ += 'm';
+  }
+
+  void AppendColour(CellColour c) {
+    AppendNumber(c.red);
+    buffer_ += ';';
+    AppendNumber(c.green);
+    buffer_ += ';';
+    AppendNumber(c.blue);
+  }
+
+  void AppendNumber(int value) {
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (n > 0) buffer_ += digits[--n];
+  }
+
+  void Flush() {
+    WriteNow(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    cursorKnown_ = false;  // the caret was placed or the cursor hidden after the last cell
+  }
+
+  void WriteNow(const char* bytes, size_t count) {
+    if (!open_ || hungUp_) return;
+    while (count > 0) {
+      ssize_t n = ::write(out_, bytes, count);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        hungUp_ = true;
+        return;
+      }
+      bytes += n;
+      count -= static_cast<size_t>(n);
+    }
+  }
+
+  int in_;
+  int out_;
+  volatile std::sig_atomic_t* breakFlag_;
+  ConsoleEncoding encoding_;
+  bool open_ = false;
+  bool hungUp_ = false;
+  bool sizeChanged_ = false;
+
+  // input
+  uint8_t input_[kInputCapacity];
+  size_t inputLength_ = 0;
+  bool escapeWaited_ = false;
+  int pendingTrail_ = -1;
+  long lastPress_ = -1;
+  uint8_t lastButton_ = 0;
+
+  // output
+  std::string buffer_;
+  ShownCell shown_[ScreenRows][ScreenColumns];
+  bool allUnknown_ = true;
+  int viewColumns_ = ScreenColumns;
+  int viewRows_ = ScreenRows;
+  int originColumn_ = 0;
+  int originRow_ = 0;
+  bool cursorKnown_ = false;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  bool colourKnown_ = false;
+  CellColour text_;
+  CellColour background_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> OpenTerminalBackend(int inputFd, int outputFd,
+                                                    volatile std::sig_atomic_t* breakFlag) {
+  auto backend = std::make_unique<TerminalBackend>(inputFd, outputFd, breakFlag);
+  if (!backend->Open()) return nullptr;
+  return backend;
+}
+
+}  // namespace dovrelt
