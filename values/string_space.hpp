@@ -1,0 +1,54 @@
+// The string space: where the bytes of every string value live.
+// A `StringBlock` is a piece of it with one owner at a time: a string
+// variable, a Temporary on the string stack, or a consumer's `TakenString`.
+// Released blocks of the usual sizes are kept for the next request of the same
+// size class, so a loop that keeps making and dropping strings settles into a
+// state where it asks the system for no memory at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dovrelt {
+
+// The longest string value, in bytes.
+inline constexpr uint32_t kMaxStringLength = 2147483647;
+
+inline constexpr uint16_t kStringSpaceFullCode = 82;
+inline constexpr uint32_t kStringSpaceFullLocation = 0xC503;
+
+// Memory for `capacity` bytes; data is null exactly when capacity is 0.
+struct StringBlock {
+  char* data = nullptr;
+  size_t capacity = 0;
+};
+
+// A block that holds at least `bytes` bytes; 0 bytes gives the empty block and
+// never fails. When the memory cannot be had, raises `code` at `location`
+// (by default: the string space cannot grow).
+StringBlock AcquireStringBlock(size_t bytes, uint16_t code = kStringSpaceFullCode,
+                               uint32_t location = kStringSpaceFullLocation);
+
+// Gives the block back (kept for reuse or returned to the system) and leaves
+// it empty. The empty block is accepted.
+void ReleaseStringBlock(StringBlock& block) noexcept;
+
+// Returns every kept block to the system: for the end of the run, and for
+// tests that need the next request to reach the memory source.
+void ReleasePooledStringSpace() noexcept;
+
+struct StringSpaceCounts {
+  size_t blocksInUse = 0;   // acquired and not yet released: held by variables and temporaries
+  size_t blocksPooled = 0;  // released and kept for reuse
+  size_t bytesPooled = 0;
+};
+StringSpaceCounts CurrentStringSpaceCounts() noexcept;
+
+// Where new blocks come from; tests replace it to make requests fail. A source
+// returns nullptr when it has no memory, and otherwise memory from
+// `::operator new(bytes, std::nothrow)`, which is how blocks are given back.
+using StringSpaceSource = void* (*)(size_t bytes);
+// Installs a source and returns the previous one; nullptr restores the default.
+StringSpaceSource SetStringSpaceSource(StringSpaceSource source);
+
+}  // namespace dovrelt

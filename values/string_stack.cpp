@@ -1,0 +1,140 @@
+// The string stack: a fixed array of 85 entries, so that pushing never needs
+// memory for the stack itself, and the holds consumers take from it.
+#include "values/string_stack.hpp"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+struct Entry {
+  const StringVariable* variable;  // a reference; nullptr for a Temporary
+  StringBlock block;               // a Temporary's bytes
+  uint32_t length;                 // a Temporary's length
+};
+
+struct Stack {
+  Entry entries[kStringStackEntries];
+  size_t depth;
+};
+
+constinit Stack g_stack{};
+
+void Push(const StringVariable* variable, StringBlock block, uint32_t length) {
+  Entry& entry = g_stack.entries[g_stack.depth++];
+  entry.variable = variable;
+  entry.block = block;
+  entry.length = length;
+}
+
+}  // namespace
+
+// ============================================================================
+// Pushing
+// ============================================================================
+
+void EnsureStringStackRoom() {
+  if (g_stack.depth == kStringStackEntries) RaiseRuntimeError(kStringStackFullCode, kStringStackFullLocation);
+}
+
+void PushStringVariable(const StringVariable& variable) {
+  EnsureStringStackRoom();
+  Push(&variable, {}, 0);
+}
+
+void PushStringConstant(std::string_view text) {
+  assert(text.size() <= kMaxStringLength);
+  EnsureStringStackRoom();
+  StringBlock block = AcquireStringBlock(text.size());
+  if (!text.empty()) std::memcpy(block.data, text.data(), text.size());
+  Push(nullptr, block, static_cast<uint32_t>(text.size()));
+}
+
+void PushEmptyString() {
+  EnsureStringStackRoom();
+  Push(nullptr, {}, 0);
+}
+
+void PushTemporary(StringBlock block, uint32_t length) {
+  if (g_stack.depth == kStringStackEntries) {
+    ReleaseStringBlock(block);
+    RaiseRuntimeError(kStringStackFullCode, kStringStackFullLocation);
+  }
+  Push(nullptr, block, length);
+}
+
+// ============================================================================
+// Taking and releasing
+// ============================================================================
+
+TakenString::TakenString(TakenString&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      kind_(std::exchange(other.kind_, StringKind::Unassigned)),
+      block_(std::exchange(other.block_, {})) {}
+
+TakenString& TakenString::operator=(TakenString&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    kind_ = std::exchange(other.kind_, StringKind::Unassigned);
+    block_ = std::exchange(other.block_, {});
+  }
+  return *this;
+}
+
+StringBlock TakenString::PassOnBlock() noexcept {
+  StringBlock block = std::exchange(block_, {});
+  data_ = nullptr;
+  length_ = 0;
+  kind_ = StringKind::Unassigned;
+  return block;
+}
+
+void TakenString::Release() noexcept {
+  StringBlock block = PassOnBlock();
+  ReleaseStringBlock(block);
+}
+
+TakenString TakeString() {
+  if (g_stack.depth == 0) {
+    std::fputs("dovrelt: string taken from an empty string stack\n", stderr);
+    std::abort();
+  }
+  Entry& entry = g_stack.entries[--g_stack.depth];
+  TakenString taken;
+  if (entry.variable) {
+    const std::string_view bytes = entry.variable->bytes();
+    taken.data_ = bytes.data();
+    taken.length_ = static_cast<uint32_t>(bytes.size());
+    taken.kind_ = entry.variable->kind();
+  } else {
+    taken.block_ = entry.block;
+    taken.data_ = entry.block.data;
+    taken.length_ = entry.length;
+    taken.kind_ = StringKind::Temporary;
+  }
+  entry = {};
+  return taken;
+}
+
+size_t StringStackDepth() { return g_stack.depth; }
+
+void ReleaseStringStackTo(size_t depth) {
+  while (g_stack.depth > depth) {
+    Entry& entry = g_stack.entries[--g_stack.depth];
+    ReleaseStringBlock(entry.block);
+    entry = {};
+  }
+}
+
+void EmptyStringStack() { ReleaseStringStackTo(0); }
+
+}  // namespace dovrelt

@@ -1,0 +1,93 @@
+// The string stack: the pending operands of the string expression being
+// evaluated, at most 85 of them. An entry either refers to a string variable
+// or holds a Temporary; a Temporary's bytes belong to its entry until an
+// operation or a consumer takes it, and the taker either passes them on or
+// releases them. Between statements the stack is empty.
+//
+// A consumer (an output item, a file service, a conversion to a number) takes
+// the final value with `TakeString`. The `TakenString` releases a Temporary
+// when it is destroyed, so the bytes go back also when the consumer raises.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "values/string_space.hpp"
+#include "values/string_value.hpp"
+
+namespace dovrelt {
+
+inline constexpr size_t kStringStackEntries = 85;
+
+inline constexpr uint16_t kStringStackFullCode = 16;
+inline constexpr uint32_t kStringStackFullLocation = 0xC501;
+
+// Pushes a reference to the variable: the value seen by the taker is the
+// variable's value at the time of taking. Raises 16 at 0xC501 when the stack
+// is full.
+void PushStringVariable(const StringVariable& variable);
+// Pushes a Temporary copy of the text (at most 2147483647 bytes). Raises 16
+// at 0xC501 when the stack is full, 82 at 0xC503 without memory for the copy.
+void PushStringConstant(std::string_view text);
+// Pushes an empty Temporary. Raises 16 at 0xC501 when the stack is full.
+void PushEmptyString();
+
+// A consumer's hold on a value taken from the stack. For a Temporary it owns
+// the bytes; for a reference the bytes are the variable's and stay valid until
+// the variable is next assigned.
+class TakenString {
+ public:
+  TakenString() = default;
+  TakenString(TakenString&& other) noexcept;
+  TakenString& operator=(TakenString&& other) noexcept;
+  TakenString(const TakenString&) = delete;
+  TakenString& operator=(const TakenString&) = delete;
+  ~TakenString() { Release(); }
+
+  std::string_view bytes() const { return {data_, length_}; }
+  uint32_t length() const { return length_; }
+  // Temporary, or the kind of the variable referred to (Unassigned or Variable).
+  StringKind kind() const { return kind_; }
+  bool IsTemporary() const { return kind_ == StringKind::Temporary; }
+
+  // Room in a Temporary's block (0 for a reference or an empty Temporary):
+  // an operation may build its result in place when it fits.
+  size_t capacity() const { return block_.capacity; }
+  // Hands a Temporary's block on to a new owner (an assignment, an operation
+  // building its result in place); the hold is empty afterwards. A reference
+  // gives the empty block.
+  StringBlock PassOnBlock() noexcept;
+  // Gives the bytes back now instead of at destruction; the hold is empty.
+  void Release() noexcept;
+
+ private:
+  friend TakenString TakeString();
+
+  const char* data_ = nullptr;
+  uint32_t length_ = 0;
+  StringKind kind_ = StringKind::Unassigned;
+  StringBlock block_;
+};
+
+// Takes the top value. Taking from an empty stack is a fault in the caller
+// and ends the process.
+TakenString TakeString();
+
+size_t StringStackDepth();
+// Releases the entries above `depth` (none when the stack is not deeper).
+void ReleaseStringStackTo(size_t depth);
+// Releases every entry.
+void EmptyStringStack();
+
+// ---- for the string operations --------------------------------------------
+
+// Pushes a Temporary of `length` bytes that takes over `block` (the empty
+// block for length 0). When the stack is full the block is released and 16
+// raised at 0xC501.
+void PushTemporary(StringBlock block, uint32_t length);
+// Raises 16 at 0xC501 when one more entry does not fit, so that an operation
+// can check before it acquires memory for its result.
+void EnsureStringStackRoom();
+
+}  // namespace dovrelt
