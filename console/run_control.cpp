@@ -1,0 +1,174 @@
+// Run control: module records, the statement hook's cold paths, the break
+// procedure, the end statement and the termination sequence.
+#include "console/run_control.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "console/error_report.hpp"
+#include "console/fatal_report.hpp"
+#include "console/message_box.hpp"
+#include "console/program_name.hpp"
+
+namespace dovrelt {
+namespace {
+
+// Thrown by `TerminateRun`, caught only at the boundary: the way back to
+// start-up.
+struct RunUnwind {};
+
+RunServices g_services;
+const ModuleRecord* g_mainModule = nullptr;
+const ModuleRecord* g_currentModule = nullptr;
+bool g_terminating = false;
+uint16_t g_exitCode = 0;
+bool g_errorInProgress = false;
+bool g_clearLineKey = kBuiltInOptionBlock.clearLineKey;
+
+// How far the termination sequence has come: a call made from inside it (the
+// window going away while it is being closed) goes on from there.
+enum class Termination { NotStarted, ClosingWindows, ReleasingStorage };
+Termination g_termination = Termination::NotStarted;
+bool g_insideBoundary = false;
+
+template <class Step>
+void IgnoringDeclinedRaise(Step&& step) {
+  try {
+    step();
+  } catch (const SuppressedRaise&) {
+  }
+}
+
+// A runtime error never gets to the boundary as an exception of its own;
+// anything else that does is a fault of the program. The run still ends
+// through the one sequence (files closed, terminal given back), and the
+// fault is named on standard error, where it stays readable.
+void EndAfterForeignException(const char* what) {
+  try {
+    TerminateRun();
+  } catch (const RunUnwind&) {
+  }
+  std::fprintf(stderr, "dovrelt: the run was ended by %s\n", what);
+}
+
+bool ConsoleIsUp() {
+  return g_services.consoleExists && g_services.consoleExists() && g_services.consoleWrite &&
+         g_services.waitForAnyKey;
+}
+
+}  // namespace
+
+// ---- modules and settings -------------------------------------------------------
+
+void SetModule(ModuleRole role, const ModuleRecord& record) {
+  if (role == ModuleRole::Main) {
+    g_mainModule = &record;
+  } else {
+    g_currentModule = &record;
+    PrepareFatalReportModule(record.name());
+  }
+}
+
+const ModuleRecord* MainModule() { return g_mainModule; }
+const ModuleRecord* CurrentModule() { return g_currentModule; }
+
+void ApplyOptionBlock(const OptionBlock& options) {
+  run_state::pollInterval = options.pollInterval;
+  g_clearLineKey = options.clearLineKey;
+}
+
+bool ClearLineKeyEnabled() { return g_clearLineKey; }
+
+bool TerminatingFlag() { return g_terminating; }
+void SetTerminatingFlag() { g_terminating = true; }
+uint16_t ExitCode() { return g_exitCode; }
+
+bool ErrorInProgress() { return g_errorInProgress; }
+void SetErrorInProgress() { g_errorInProgress = true; }
+
+void SetRunServices(const RunServices& services) { g_services = services; }
+const RunServices& CurrentRunServices() { return g_services; }
+
+// ---- the statement hook's cold paths ------------------------------------------------
+
+PumpResult PumpMessages() {
+  if (!g_services.handleWaitingMessages) return PumpResult::Continue;
+  return g_services.handleWaitingMessages() ? PumpResult::Quit : PumpResult::Continue;
+}
+
+void PumpFromStatementHook() {
+  if (PumpMessages() == PumpResult::Quit) TerminateRun();
+}
+
+void HonourBreakRequest() {
+  BreakRequest = 0;
+  BreakProcedure();
+}
+
+// ---- the ways out -------------------------------------------------------------------
+
+void BreakProcedure() {
+  // The run is ending: a raise made while the report shows cannot start an
+  // error report of its own.
+  g_errorInProgress = true;
+  const std::string_view module = g_currentModule ? g_currentModule->name() : std::string_view();
+  const std::string report = FormatBreakReport(module, SourceLine());
+  if (ConsoleIsUp()) {
+    IgnoringDeclinedRaise([&] { g_services.consoleWrite(report.data(), report.size()); });
+    IgnoringDeclinedRaise([&] { g_services.waitForAnyKey(kPressAnyKeyText, sizeof kPressAnyKeyText - 1); });
+  } else {
+    ShowMessageBox(MessageCaption(), report + kPressAnyKeyText, MessageBoxIcon::Warning);
+  }
+  g_terminating = true;
+  TerminateRun();
+}
+
+void EndRun(uint16_t code) {
+  g_terminating = true;
+  g_exitCode = code;
+  TerminateRun();
+}
+
+void TerminateRun() {
+  if (g_termination == Termination::NotStarted) {
+    g_termination = Termination::ClosingWindows;
+    if (g_services.closeWindows) IgnoringDeclinedRaise(g_services.closeWindows);
+  }
+  if (g_termination == Termination::ClosingWindows) {
+    g_termination = Termination::ReleasingStorage;
+    g_errorInProgress = true;
+    if (g_services.closeAllChannels) IgnoringDeclinedRaise(g_services.closeAllChannels);
+    if (g_services.releaseChannelTable) IgnoringDeclinedRaise(g_services.releaseChannelTable);
+    if (g_services.emptyStringStack) IgnoringDeclinedRaise(g_services.emptyStringStack);
+  }
+  // Without a boundary (a service used on its own) there is no start-up to
+  // return to: the process ends here, with the same status.
+  if (!g_insideBoundary) std::exit(g_exitCode);
+  throw RunUnwind{};
+}
+
+void RunUntilTerminated(void (*mainRoutine)()) {
+  run_state::sourceLine = 0;
+  run_state::pollCounter = 0;
+  g_mainModule = nullptr;
+  g_currentModule = nullptr;
+  g_terminating = false;
+  g_exitCode = 0;
+  g_errorInProgress = false;
+  g_termination = Termination::NotStarted;
+  g_insideBoundary = true;
+  try {
+    mainRoutine();
+    TerminateRun();
+  } catch (const RunUnwind&) {
+  } catch (const std::exception& e) {
+    EndAfterForeignException(e.what());
+  } catch (...) {
+    EndAfterForeignException("an exception of unknown type");
+  }
+  g_insideBoundary = false;
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,155 @@
+// Run control: the services every statement of the main routine uses (the
+// source line and the statement hook), the break procedure, the program's
+// end statement, and the one termination sequence through which every run
+// ends.
+//
+// `SetSourceLine` and `StatementHook` sit on the innermost loops of the
+// program: they are inline, and apart from every 11th hook call (which
+// pumps window messages, out of line) the hook is one counter test and one
+// flag test.
+//
+// `TerminateRun` does not return to its caller: it unwinds to the boundary of
+// `RunUntilTerminated` (held by start-up), which then returns. Code between a
+// raise and that boundary must let every exception pass (no catch (...)
+// without a rethrow); destructors release what the statement held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/break_request.hpp"
+
+namespace dovrelt {
+
+// ---- the program's module ----------------------------------------------------
+
+// A constant record built into the program for its source module.
+struct ModuleRecord {
+  uint16_t length = 0;
+  const char* bytes = "";  // Shift-JIS
+  std::string_view name() const { return {bytes, length}; }
+};
+
+enum class ModuleRole : uint8_t { Main, Current };
+
+// Called twice at the very start of the main routine: for the main module and
+// for the current module (the module whose statements run; reports name it).
+void SetModule(ModuleRole role, const ModuleRecord& record);
+const ModuleRecord* MainModule();
+const ModuleRecord* CurrentModule();
+
+// ---- settings applied at start-up --------------------------------------------
+
+// The built-in run-time settings. The program relies on two of them; the
+// facilities the others concerned are not part of this runtime.
+struct OptionBlock {
+  // What the hook's counter is reloaded with at a pump: a pump, then this
+  // many hook calls without one (10: calls 1, 12, 23, ... pump).
+  uint32_t pollInterval = 10;
+  bool clearLineKey = true;    // the line editor's key that clears the whole line
+};
+inline constexpr OptionBlock kBuiltInOptionBlock{};
+
+void ApplyOptionBlock(const OptionBlock& options);
+// Whether the line editor's clear-line key is on (the applied option).
+bool ClearLineKeyEnabled();
+
+// ---- the run's state -----------------------------------------------------------
+
+namespace run_state {
+// `SourceLine`: 0 before the first line. Volatile because the processor
+// exception handler reads it.
+inline volatile uint16_t sourceLine = 0;
+// `PollCounter`: the statement hook's down-counter, and what it is reloaded with.
+inline uint32_t pollCounter = 0;
+inline uint32_t pollInterval = kBuiltInOptionBlock.pollInterval;
+}  // namespace run_state
+
+inline void SetSourceLine(uint16_t line) { run_state::sourceLine = line; }
+inline uint16_t SourceLine() { return run_state::sourceLine; }
+
+// `TerminatingFlag`: the run is ending (end statement, break, error report).
+bool TerminatingFlag();
+void SetTerminatingFlag();
+// `ExitCode`: the process's exit status, set only by `EndRun`.
+uint16_t ExitCode();
+
+// ---- the statement hook --------------------------------------------------------
+
+enum class PumpResult : uint8_t { Continue, Quit };
+
+// Handles the window messages that are waiting (none: returns at once);
+// Quit when the application's quit message was among them.
+PumpResult PumpMessages();
+
+// The cold paths of the hook.
+void PumpFromStatementHook();
+[[noreturn]] void HonourBreakRequest();
+
+// After every statement (and once before the first line): pumps on the 1st,
+// 12th, 23rd ... call, and honours a pending break on every call.
+inline void StatementHook() {
+  if (run_state::pollCounter == 0) [[unlikely]] {
+    run_state::pollCounter = run_state::pollInterval;
+    PumpFromStatementHook();
+  } else {
+    --run_state::pollCounter;
+  }
+  if (BreakRequest) [[unlikely]]
+    HonourBreakRequest();
+}
+
+// ---- ending the run ------------------------------------------------------------
+
+// The break report ("中断しました" with module and line), a key wait, then
+// `TerminateRun`. The exit status stays 0.
+[[noreturn]] void BreakProcedure();
+
+// The program's end statement: `ExitCode` := code, then `TerminateRun`.
+[[noreturn]] void EndRun(uint16_t code);
+
+// The termination sequence: windows closed, further raises ignored, every
+// channel closed (each output file gets its 0x1A), storage released; then
+// back to the boundary of `RunUntilTerminated`. Called outside a boundary
+// (a service used on its own), it ends the process with the `ExitCode`.
+[[noreturn]] void TerminateRun();
+
+// The boundary: starts a fresh run state, calls the main routine and, should
+// it return, `TerminateRun`; returns once the termination sequence is done.
+void RunUntilTerminated(void (*mainRoutine)());
+
+// ---- what run control uses from the rest of the runtime ------------------------
+
+// Start-up binds the console window and the storage of the run; tests bind
+// doubles. A member left nullptr is a service that is not there (no console:
+// the reports use message boxes).
+struct RunServices {
+  // The console window exists (and is the program's text console).
+  bool (*consoleExists)() = nullptr;
+  // `ConsoleWrite`.
+  void (*consoleWrite)(const char* bytes, size_t count) = nullptr;
+  // `WaitForAnyKey` (text): writes the text and waits; ends the run itself,
+  // through `TerminateRun`, when the window goes away meanwhile.
+  void (*waitForAnyKey)(const char* text, size_t count) = nullptr;
+  // Handles the waiting window messages; true for the quit message.
+  bool (*handleWaitingMessages)() = nullptr;
+  // Step 1 of the termination: closes the console window without asking,
+  // handling waiting messages before and after; stops at a quit message.
+  void (*closeWindows)() = nullptr;
+  // Step 3: every open channel closed (1..255), then the table released.
+  void (*closeAllChannels)() = nullptr;
+  void (*releaseChannelTable)() = nullptr;
+  // Every temporary string released.
+  void (*emptyStringStack)() = nullptr;
+};
+
+void SetRunServices(const RunServices& services);
+const RunServices& CurrentRunServices();
+
+// `ErrorInProgress`: set by the first reported raise and by the termination
+// sequence; while set, every raise is ignored. Cleared only by a new run.
+bool ErrorInProgress();
+void SetErrorInProgress();
+
+}  // namespace dovrelt

@@ -1,0 +1,147 @@
+// The start-up sequence and the binding of run control to the console
+// window, the channels and the string stack of the run.
+#include "console/start_up.hpp"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "console/console_window.hpp"
+#include "console/display_text.hpp"
+#include "console/error_report.hpp"
+#include "console/fatal_report.hpp"
+#include "console/message_box.hpp"
+#include "console/program_name.hpp"
+#include "console/run_control.hpp"
+#include "console/run_seams.hpp"
+#include "io/channel_table.hpp"
+#include "io/map_os_error.hpp"
+#include "platform/console_backend.hpp"
+#include "platform/fatal_signal.hpp"
+#include "platform/restore_terminal.hpp"
+#include "platform/user_store.hpp"
+#include "values/extended.hpp"
+#include "values/runtime_error.hpp"
+#include "values/string_stack.hpp"
+
+namespace dovrelt {
+namespace {
+
+// ウィンドウをオープンできません
+constexpr char kCannotOpenWindow[] =
+    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1";
+// メモリが足りません
+constexpr char kNotEnoughMemory[] = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+
+std::unique_ptr<ConsoleWindow> g_window;
+
+ConsoleWindow* Window() { return ConsoleWindow::Current(); }
+
+// ---- run control's services on the real console ----------------------------------
+
+bool ConsoleExists() { return Window() && Window()->Exists(); }
+
+void ConsoleWriteBytes(const char* bytes, size_t count) {
+  if (ConsoleWindow* w = Window()) w->Write(bytes, count);
+}
+
+void ConsoleWaitForAnyKey(const char* text, size_t count) {
+  if (ConsoleWindow* w = Window()) w->WaitForAnyKey(text, count);
+}
+
+bool ConsoleHandleWaitingMessages() {
+  ConsoleWindow* w = Window();
+  return w ? w->HandleWaitingMessages() : false;
+}
+
+// The first step of the termination: waiting messages handled, then the
+// window closed without a question. A quit message among them ends the step
+// (the window has gone with it). A closed window has no messages left, so
+// the second handling comes to nothing here.
+void CloseConsoleWindows() {
+  ConsoleWindow* w = Window();
+  if (!w) return;
+  if (w->HandleWaitingMessages()) return;
+  w->Close();
+}
+
+void QuietEnd() { TerminateRun(); }
+
+RunServices ConsoleRunServices() {
+  RunServices services;
+  services.consoleExists = &ConsoleExists;
+  services.consoleWrite = &ConsoleWriteBytes;
+  services.waitForAnyKey = &ConsoleWaitForAnyKey;
+  services.handleWaitingMessages = &ConsoleHandleWaitingMessages;
+  services.closeWindows = &CloseConsoleWindows;
+  services.closeAllChannels = &CloseAllChannels;  // the table itself is static: nothing more to free
+  services.emptyStringStack = &EmptyStringStack;
+  return services;
+}
+
+void ShowStartUpFailure(const char* text) {
+  ShowMessageBox(MessageCaption(), text, MessageBoxIcon::Stop);
+}
+
+}  // namespace
+
+int RunProgram(const char* executablePath, void (*mainRoutine)()) {
+  // 1. The operating system's own error dialogs: a POSIX system has none;
+  //    a missing CD is an ordinary failed open.
+
+  // 2. The program name, from the path the executable was started by; the
+  //    arguments are not used.
+  SetProgramName(ProgramNameFromPath(ShiftJisFromUtf8(executablePath ? executablePath : "")));
+
+  // 3. The option block.
+  ApplyOptionBlock(kBuiltInOptionBlock);
+
+  // 4. Breaking on: Ctrl+C read by the line editor runs the break
+  //    procedure; a window gone during a key wait ends the run quietly.
+  SetBreakProcedureRoutine(&BreakProcedure);
+  SetWindowGoneRoutine(&QuietEnd);
+
+  // 5. The console's "window class": the terminal or the plain stream.
+  std::unique_ptr<ConsoleBackend> backend = OpenConsoleBackend(&BreakRequest);
+  if (!backend) {
+    ShowStartUpFailure(kCannotOpenWindow);
+    return 0;
+  }
+
+  // 6. The channel table's device slots are built in; the window is made
+  //    and shown.
+  try {
+    g_window = std::make_unique<ConsoleWindow>(std::move(backend), ProgramName());
+  } catch (const std::bad_alloc&) {
+    ShowStartUpFailure(kNotEnoughMemory);
+    return 0;
+  }
+
+  // 7. The processor-exception handler, its texts prepared now.
+  PrepareUserStore();
+  PrepareFatalReport();
+  InstallFatalSignalHandlers(&ReportFatalException, &RestoreTerminal, &RepeatFatalMessage);
+
+  // 8. The run's services, the error report, the floating unit.
+  SetRunServices(ConsoleRunServices());
+  RaiseHandler previousHandler = SetRaiseHandler(&ReportingRaiseHandler);
+  ApiErrorObserver previousObserver = SetApiErrorObserver(&WriteApiErrorValue);
+  ResetFloatUnit();
+
+  // 9. The main routine; every way out comes back here.
+  RunUntilTerminated(mainRoutine);
+
+  // 10. The handler removed, the console and the terminal given back.
+  RemoveFatalSignalHandlers();
+  SetApiErrorObserver(previousObserver);
+  SetRaiseHandler(previousHandler);
+  SetRunServices(RunServices{});
+  SetBreakProcedureRoutine(nullptr);
+  SetWindowGoneRoutine(nullptr);
+  g_window.reset();
+  RestoreTerminal();
+  return ExitCode();
+}
+
+}  // namespace dovrelt

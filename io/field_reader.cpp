@@ -1,0 +1,258 @@
+// Reading text input: the line reader and the field reader of file
+// channels, `SplitField` for both files and the console, and the store of
+// a converted number.
+//
+// File text is scanned byte by byte through the channel's read-ahead
+// buffer; a statement consumes exactly what it scans and leaves the rest
+// (also the rest of a line) for the next statement.
+#include <cmath>
+#include <cstring>
+
+#include "io/channel_table.hpp"
+#include "io/input_statements.hpp"
+#include "io/read_ahead.hpp"
+#include "io/text_to_number.hpp"
+#include "values/integer_conversion.hpp"
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+constexpr uint32_t kLineRead = 0x5002;
+constexpr uint32_t kFieldRead = 0x4E03;
+constexpr uint32_t kStoreRange = 0x6F01;
+
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kNul = 0x00;
+constexpr char kQuote = '"';
+
+bool IsDelimiter(char c) { return c == ',' || c == ':'; }
+
+// Consumes the LF that may follow a CR at `position`.
+uint32_t SkipLineFeed(ChannelSlot& slot, uint32_t position, uint32_t location) {
+  size_t available = 0;
+  const char* bytes = ReadAheadBytes(slot, position, 1, available, location);
+  if (available != 0 && static_cast<unsigned char>(bytes[0]) == kLineFeed) ++position;
+  return position;
+}
+
+// Numeric field text, zero-terminated for the conversion.
+char g_numberText[kMaxInputLine + 1];
+
+}  // namespace
+
+// ---- the line reader -----------------------------------------------------------
+
+size_t ReadFileLine(ChannelSlot& slot, char* out) {
+  FileState& state = *slot.state;
+  if (state.position >= state.size) RaiseRuntimeError(54, kLineRead);
+  const uint32_t last = state.size - 1;
+  uint32_t position = state.position;
+  size_t length = 0;
+  for (;;) {
+    size_t available = 0;
+    const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kLineRead);
+    if (available == 0) break;  // the end of the file ends the line
+    for (size_t i = 0; i < available; ++i) {
+      const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == kNul) continue;
+      if (byte == kCarriageReturn) {
+        state.position = SkipLineFeed(slot, position + static_cast<uint32_t>(i) + 1, kLineRead);
+        return length;
+      }
+      if (byte == kEndOfFileMark && position + i == last) {
+        state.position = position + static_cast<uint32_t>(i) + 1;
+        return length;
+      }
+      if (length == kMaxInputLine) RaiseRuntimeError(15, kLineRead);
+      out[length++] = static_cast<char>(byte);
+    }
+    position += static_cast<uint32_t>(available);
+  }
+  state.position = position;
+  return length;
+}
+
+// ---- the field reader ----------------------------------------------------------
+
+size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
+  FileState& state = *slot.state;
+  if (state.position >= state.size) RaiseRuntimeError(54, kFieldRead);
+  const uint32_t last = state.size - 1;
+  enum class Quote { None, Open, Closed } quote = Quote::None;
+  bool ended = false;  // nothing more belongs to this field but blanks and its end
+  bool data = false;   // a data byte has been taken
+  size_t length = 0;
+  uint32_t position = state.position;
+  auto append = [&](char byte) {
+    if (length == kMaxInputLine) RaiseRuntimeError(15, kFieldRead);
+    out[length++] = byte;
+  };
+  for (;;) {
+    size_t available = 0;
+    const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kFieldRead);
+    if (available == 0) break;  // the end of the file ends the field
+    for (size_t i = 0; i < available; ++i) {
+      const char byte = bytes[i];
+      const unsigned char code = static_cast<unsigned char>(byte);
+      const uint32_t here = position + static_cast<uint32_t>(i);
+      if (code == kNul) continue;
+      const bool finalMark = code == kEndOfFileMark && here == last;
+      if (code == kCarriageReturn) {
+        state.position = SkipLineFeed(slot, here + 1, kFieldRead);
+        return length;
+      }
+      if (finalMark) {
+        if (!data) RaiseRuntimeError(54, kFieldRead);
+        state.position = here + 1;
+        return length;
+      }
+      if (quote == Quote::Open) {
+        if (byte == kQuote) {
+          quote = Quote::Closed;
+          ended = true;
+        }
+        append(byte);
+        continue;
+      }
+      if (byte == ' ') {
+        if (ended || !data) continue;
+        if (numericTarget) {
+          ended = true;
+        } else {
+          append(byte);
+        }
+        continue;
+      }
+      if (IsDelimiter(byte)) {
+        if (!data && numericTarget) RaiseRuntimeError(58, kFieldRead);
+        state.position = here + 1;
+        return length;
+      }
+      if (ended) {
+        // This byte starts the next field (after a number, or after text
+        // that followed a closing quote).
+        state.position = here;
+        return length;
+      }
+      if (byte == kQuote && !data) quote = Quote::Open;
+      append(byte);
+      // A mark that is not the file's last byte is kept but is not data.
+      if (code != kEndOfFileMark) data = true;
+    }
+    position += static_cast<uint32_t>(available);
+  }
+  state.position = position;
+  return length;
+}
+
+// ---- SplitField -----------------------------------------------------------------
+
+SplitFieldResult SplitField(const char* text, size_t length, size_t start, const InputTarget& target) {
+  SplitFieldResult result;
+  if (start == kNoContinuation || start > length) return result;
+  const bool numeric = target.IsNumeric();
+  size_t i = start;
+  while (i < length && text[i] == ' ') ++i;
+  size_t fieldStart = i;
+  size_t fieldEnd = i;
+  result.continuation = kNoContinuation;
+
+  if (i < length && text[i] == kQuote) {
+    if (numeric) return result;
+    fieldStart = ++i;
+    const void* close = std::memchr(text + i, kQuote, length - i);
+    if (close == nullptr) {
+      // An unclosed quote runs to the end of the text.
+      fieldEnd = length;
+      while (fieldEnd > fieldStart && text[fieldEnd - 1] == ' ') --fieldEnd;
+    } else {
+      fieldEnd = static_cast<size_t>(static_cast<const char*>(close) - text);
+      i = fieldEnd + 1;
+      while (i < length && text[i] == ' ') ++i;
+      if (i < length) {
+        if (!IsDelimiter(text[i])) return result;
+        result.continuation = i + 1;
+      }
+    }
+  } else {
+    bool ended = false;
+    while (i < length) {
+      const char byte = text[i];
+      if (IsDelimiter(byte)) {
+        result.continuation = i + 1;
+        break;
+      }
+      if (numeric) {
+        if (byte == ' ') {
+          ended = true;
+        } else if (ended) {
+          if (byte != kQuote) return result;
+        } else {
+          fieldEnd = i + 1;
+        }
+      }
+      ++i;
+    }
+    if (!numeric) {
+      fieldEnd = i;
+      while (fieldEnd > fieldStart && text[fieldEnd - 1] == ' ') --fieldEnd;
+    }
+  }
+
+  const size_t fieldLength = fieldEnd - fieldStart;
+  if (!numeric) {
+    result.text = text + fieldStart;
+    result.length = fieldLength;
+    result.ok = true;
+    return result;
+  }
+  if (fieldLength == 0) return result;
+  const char* field = text + fieldStart;
+  if (field[0] == '&') {
+    result.number = TypedValue{NumericKind::Double, ParseRadix(field + 1, fieldLength - 1)};
+    result.ok = true;
+    return result;
+  }
+  std::memcpy(g_numberText, field, fieldLength);
+  g_numberText[fieldLength] = '\0';
+  result.ok = ConvertField(g_numberText, target.numericKind(), &result.number);
+  return result;
+}
+
+// ---- storing ----------------------------------------------------------------------
+
+void StoreNumber(const InputTarget& target, const TypedValue& number) {
+  const Extended value = number.value;
+  if (!std::isfinite(value)) RaiseRuntimeError(6, kStoreRange);
+  switch (target.kind()) {
+    case InputTarget::Kind::Int16: {
+      const Extended rounded = X87RoundInt(value);
+      if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseRuntimeError(6, kStoreRange);
+      target.As<int16_t>() = AssignToInt16(rounded);
+      break;
+    }
+    case InputTarget::Kind::Int32: {
+      const Extended rounded = X87RoundInt(value);
+      if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) RaiseRuntimeError(6, kStoreRange);
+      target.As<int32_t>() = AssignToInt32(rounded);
+      break;
+    }
+    case InputTarget::Kind::Single: {
+      const float stored = static_cast<float>(value);
+      if (std::isinf(stored)) RaiseRuntimeError(6, kStoreRange);
+      target.As<float>() = stored;
+      break;
+    }
+    case InputTarget::Kind::Double: {
+      const double stored = static_cast<double>(value);
+      if (std::isinf(stored)) RaiseRuntimeError(6, kStoreRange);
+      target.As<double>() = stored;
+      break;
+    }
+    case InputTarget::Kind::String: break;
+  }
+}
+
+}  // namespace dovrelt

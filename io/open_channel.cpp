@@ -1,0 +1,284 @@
+// `OpenChannel`: binds a file number to a file or device, with every check in
+// its fixed order. A failed open raises and leaves the number unbound and
+// the table as it was; nothing it took (slot, buffers, handle) is kept.
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "io/channel_table.hpp"
+#include "io/map_os_error.hpp"
+#include "io/text_to_number.hpp"
+#include "platform/file_system.hpp"
+#include "values/runtime_error.hpp"
+#include "values/string_stack.hpp"
+
+namespace dovrelt {
+namespace {
+
+constexpr uint32_t kNameTooLong = 0x2001;
+constexpr uint32_t kNumberRange = 0x2002;
+constexpr uint32_t kNumberBound = 0x2003;
+constexpr uint32_t kRecordModeShared = 0x2004;
+constexpr uint32_t kInputSharing = 0x2005;
+constexpr uint32_t kOutputSharing = 0x2006;
+constexpr uint32_t kModeRange = 0x2007;
+constexpr uint32_t kOpenFailed = 0x2008;
+constexpr uint32_t kLengthForMode = 0x2009;
+constexpr uint32_t kLengthRange = 0x200A;
+
+struct ModeRule {
+  ChannelKind kind;
+  FileAccess access;
+  FileCreation creation;
+};
+
+// By mode code; mode 0 has become 6 before this table is consulted.
+constexpr ModeRule kModeRules[12] = {
+    {ChannelKind::RecordFile, FileAccess::ReadWrite, FileCreation::OpenOrCreate},
+    {ChannelKind::InputFile, FileAccess::Read, FileCreation::OpenExisting},
+    {ChannelKind::OutputFile, FileAccess::Write, FileCreation::CreateNew},
+    {ChannelKind::AppendFile, FileAccess::ReadWrite, FileCreation::OpenOrCreate},
+    {ChannelKind::RecordFile, FileAccess::Read, FileCreation::OpenExisting},
+    {ChannelKind::RecordFile, FileAccess::Write, FileCreation::OpenOrCreate},
+    {ChannelKind::RecordFile, FileAccess::ReadWrite, FileCreation::OpenOrCreate},
+    {ChannelKind::RecordFile, FileAccess::ReadWrite, FileCreation::OpenExisting},
+    {ChannelKind::BinaryReadFile, FileAccess::Read, FileCreation::OpenExisting},
+    {ChannelKind::BinaryWriteFile, FileAccess::Write, FileCreation::CreateNew},
+    {ChannelKind::BinaryReadWriteFile, FileAccess::ReadWrite, FileCreation::OpenOrCreate},
+    {ChannelKind::OutputFile, FileAccess::Write, FileCreation::TruncateOrCreate},
+};
+
+bool IsRecordMode(uint16_t mode) { return mode == 0 || (mode >= 4 && mode <= 7); }
+
+FileSharing SharingFor(uint16_t share) {
+  switch (share) {
+    case ShareRead: return FileSharing::Read;
+    case ShareWrite: return FileSharing::Write;
+    case ShareReadWrite: return FileSharing::ReadWrite;
+    default: return FileSharing::None;
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the name starts with one of the device names whose options may
+// follow in parentheses ("LPT1:" to "LPT3:", "COM0:" to "COM4:").
+bool StartsWithOptionDevice(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return false;
+  char a = Upper(name[0]), b = Upper(name[1]), c = Upper(name[2]), digit = name[3];
+  if (a == 'L' && b == 'P' && c == 'T') return digit >= '1' && digit <= '3';
+  if (a == 'C' && b == 'O' && c == 'M') return digit >= '0' && digit <= '4';
+  return false;
+}
+
+// Splits a trailing "(...)" off `name`. A name that does not end in ')' has
+// no such part. Returns false when the parentheses do not pair up.
+bool SplitParenthesised(std::string_view& name, std::string_view& part, bool& present) {
+  present = false;
+  if (name.empty() || name.back() != ')') return true;
+  size_t open = name.rfind('(');
+  if (open == std::string_view::npos) return false;
+  std::string_view inside = name.substr(open + 1, name.size() - open - 2);
+  if (inside.find_first_of("()") != std::string_view::npos) return false;
+  part = inside;
+  present = true;
+  name = name.substr(0, open);
+  return true;
+}
+
+// Reads the whole text as a 16-bit integer (blanks around it allowed).
+bool ReadWholeInteger(std::string_view text, int32_t& value) {
+  size_t position = 0;
+  TypedValue result;
+  if (ParseTyped(text.data(), text.size(), &position, kRequestInt16, &result) != kRequestInt16) return false;
+  while (position < text.size() && text[position] == ' ') ++position;
+  if (position != text.size()) return false;
+  value = static_cast<int32_t>(result.value);
+  return true;
+}
+
+// `ResolveDriveNumber`: a numbered drive ("3:") becomes its letter ("D:").
+// Writes the resolved name into `out` (room for the name) and returns its
+// length, or raises 5.
+size_t ResolveDriveNumber(std::string_view name, char* out) {
+  size_t colon = name.find(':');
+  std::memcpy(out, name.data(), name.size());
+  if (colon == std::string_view::npos) return name.size();
+  std::string_view part = name.substr(0, colon);
+  if (part.size() == 1 && IsLetter(part[0])) return name.size();
+  if (!part.empty() && IsDigit(part[0])) {
+    if (part.size() >= 2 && !IsDigit(part[1])) return name.size();
+    int32_t drive = 0;
+    if (!ReadWholeInteger(part, drive) || drive < 0 || drive > 25) RaiseRuntimeError(5, kOpenFailed);
+    out[0] = static_cast<char>('A' + drive);
+    std::memcpy(out + 1, name.data() + colon, name.size() - colon);
+    return 1 + name.size() - colon;
+  }
+  RaiseRuntimeError(5, kOpenFailed);
+  return 0;
+}
+
+size_t FirstEmptyFileSlot() {
+  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
+    if (!ChannelSlotAt(i).IsFile()) return i;
+  }
+  return 0;
+}
+
+// Closes a handle unless the open got through.
+class HandleGuard {
+ public:
+  HandleGuard() = default;
+  ~HandleGuard() {
+    if (handle_ != kNoFileHandle) CurrentFileSystem().Close(handle_);
+  }
+  HandleGuard(const HandleGuard&) = delete;
+  HandleGuard& operator=(const HandleGuard&) = delete;
+  FileHandle& handle() { return handle_; }
+  FileHandle Release() {
+    FileHandle h = handle_;
+    handle_ = kNoFileHandle;
+    return h;
+  }
+  // The operating system's failure, after the handle is closed.
+  [[noreturn]] void Fail(int error) {
+    CurrentFileSystem().Close(Release());
+    RaiseOsError(error, kOpenFailed);
+  }
+
+ private:
+  FileHandle handle_ = kNoFileHandle;
+};
+
+}  // namespace
+
+void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint16_t fileNumber,
+                 std::optional<uint16_t> recordLength) {
+  // 1-2: the name's length and the number.
+  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(55, kNameTooLong);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kNumberRange);
+  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(52, kNumberBound);
+
+  // 3: mode and sharing.
+  uint16_t mode = static_cast<uint16_t>(openMode);
+  if (mode > 11) RaiseRuntimeError(51, kModeRange);
+  const bool recordMode = IsRecordMode(mode);
+  if (mode == 0) {
+    if (share != ShareDefault) RaiseRuntimeError(51, kRecordModeShared);
+    mode = static_cast<uint16_t>(OpenMode::RecordReadWrite);
+    share = ShareReadWrite;
+  } else if (mode == 1) {
+    if (share == ShareWrite) RaiseRuntimeError(51, kInputSharing);
+    if (share == ShareDefault) share = ShareReadWrite;
+  } else if (mode == 2 || mode == 3 || mode == 11) {
+    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(51, kOutputSharing);
+    if (share == ShareDefault) share = ShareRead;
+  } else if (mode == 7) {
+    share = ShareReadWrite;
+  } else if (share == ShareDefault) {
+    share = ShareReadWrite;
+  }
+
+  // 4: the record length.
+  uint16_t length = kDefaultRecordLength;
+  if (recordLength) {
+    if (!recordMode) RaiseRuntimeError(51, kLengthForMode);
+    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(5, kLengthRange);
+    length = *recordLength;
+  }
+
+  // 5-6: device options or a record length in parentheses; the empty name.
+  std::string_view parenthesised;
+  bool hasParenthesised = false;
+  if (StartsWithOptionDevice(name) || (recordMode && !recordLength)) {
+    if (!SplitParenthesised(name, parenthesised, hasParenthesised)) RaiseRuntimeError(5, kOpenFailed);
+  }
+  if (name.empty()) RaiseRuntimeError(55, kOpenFailed);
+
+  // 7: devices.
+  int device = DeviceSlotIndex(name);
+  if (device >= 0) {
+    const ChannelSlot& slot = ChannelSlotAt(static_cast<size_t>(device));
+    bool allowed = true;
+    switch (slot.device) {
+      case DeviceKind::Keyboard: allowed = mode == 1; break;
+      case DeviceKind::Screen:
+      case DeviceKind::Printer: allowed = mode == 2; break;
+      default: break;
+    }
+    if (!allowed) RaiseRuntimeError(51, kOpenFailed);
+    BindFileNumber(fileNumber, static_cast<size_t>(device));
+    return;
+  }
+
+  // 8-9: the drive, the record length of the name, wildcards.
+  char resolved[kMaxFullPathBytes + 1];
+  size_t resolvedLength = ResolveDriveNumber(name, resolved);
+  std::string_view fileName(resolved, resolvedLength);
+  if (recordMode && hasParenthesised) {
+    int32_t value = 0;
+    if (!ReadWholeInteger(parenthesised, value) || value < 1 || value > kMaxRecordLength) {
+      RaiseRuntimeError(5, kOpenFailed);
+    }
+    length = static_cast<uint16_t>(value);
+  }
+  if (fileName.find_first_of("?*") != std::string_view::npos) RaiseRuntimeError(55, kOpenFailed);
+
+  // 10: a file slot, with its state and buffers.
+  size_t slotIndex = FirstEmptyFileSlot();
+  if (slotIndex == 0) RaiseRuntimeError(66, kOpenFailed);
+  const ModeRule& rule = kModeRules[mode];
+  std::unique_ptr<FileState> state(new (std::nothrow) FileState);
+  if (!state) RaiseRuntimeError(7, kOpenFailed);
+  state->readAhead.bytes.reset(new (std::nothrow) char[kReadAheadSize]);
+  if (!state->readAhead.bytes) RaiseRuntimeError(7, kOpenFailed);
+  if (rule.kind == ChannelKind::RecordFile) {
+    state->recordBuffer.reset(new (std::nothrow) char[length]);
+    if (!state->recordBuffer) RaiseRuntimeError(7, kOpenFailed);
+    state->recordLength = length;
+  }
+  state->openMode = mode;
+
+  // 11-12: the absolute name, the open.
+  FileSystem& files = CurrentFileSystem();
+  FullName fullName;
+  if (int error = files.FullPath(fileName, fullName)) RaiseOsError(error, kOpenFailed);
+  HandleGuard guard;
+  if (int error = files.Open(fullName, rule.access, SharingFor(share), rule.creation, guard.handle())) {
+    RaiseOsError(error, kOpenFailed);
+  }
+
+  // 13: size and position; an append replaces a final end-of-file mark.
+  uint64_t size = 0;
+  if (int error = files.Size(guard.handle(), size)) guard.Fail(error);
+  if (size > UINT32_MAX) guard.Fail(EFBIG);
+  if (rule.kind == ChannelKind::AppendFile && size > 0) {
+    char last = 0;
+    size_t got = 0;
+    if (int error = files.Seek(guard.handle(), size - 1)) guard.Fail(error);
+    if (int error = files.Read(guard.handle(), &last, 1, got)) guard.Fail(error);
+    if (got == 1 && static_cast<unsigned char>(last) == kEndOfFileMark) --size;
+    if (int error = files.Seek(guard.handle(), size)) guard.Fail(error);
+    state->position = static_cast<uint32_t>(size);
+  }
+  state->size = static_cast<uint32_t>(size);
+  state->handlePosition = state->position;
+
+  // 14-15: the slot is filled and the number bound.
+  ChannelSlot& slot = ChannelSlotAt(slotIndex);
+  std::memcpy(slot.fullPath, fullName.shiftJis.data(), fullName.shiftJis.size());
+  slot.fullPath[fullName.shiftJis.size()] = '\0';
+  slot.kind = rule.kind;
+  slot.handle = guard.Release();
+  slot.state = std::move(state);
+  BindFileNumber(fileNumber, slotIndex);
+}
+
+void OpenChannel(OpenMode mode, uint16_t share, uint16_t fileNumber, std::optional<uint16_t> recordLength) {
+  TakenString name = TakeString();
+  OpenChannel(name.bytes(), mode, share, fileNumber, recordLength);
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,175 @@
+// `LayOutItem` and `WriteToChannel`: column bookkeeping, print zones and line
+// ends for files and the console, and the one write per item. Nothing is
+// held back between items or statements, so a file is complete up to its
+// last item at any moment.
+#include "io/output_layout.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "io/console_port.hpp"
+#include "io/map_os_error.hpp"
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+constexpr char kTab = 0x09;
+constexpr char kLineFeed = 0x0A;
+constexpr char kFormFeed = 0x0C;
+constexpr char kCarriageReturn = 0x0D;
+
+// The expanded console item, from `base`; returns its length (at most `limit`).
+size_t ExpandTabs(const char* bytes, size_t count, size_t base, size_t limit, char* out) {
+  size_t length = 0;
+  for (size_t i = 0; i < count && length < limit; ++i) {
+    if (bytes[i] != kTab) {
+      out[length++] = bytes[i];
+      continue;
+    }
+    do {
+      out[length++] = ' ';
+    } while ((base + length) % 8 != 0 && length < limit);
+  }
+  return length;
+}
+
+size_t ExpansionLimit(size_t count) { return std::max<size_t>(512, 2 * count); }
+
+// ---- the item buffer ----------------------------------------------------------
+
+// Numbers and ordinary strings fit the fixed part; only long strings need
+// the grown one, which is then kept for the next long string.
+constexpr size_t kFixedItemBuffer = 8192;
+char g_fixedItemBuffer[kFixedItemBuffer];
+std::unique_ptr<char[]> g_grownItemBuffer;
+size_t g_grownCapacity = 0;
+
+}  // namespace
+
+uint16_t FileColumnAfter(uint16_t column, const char* bytes, size_t count) {
+  if (count == 1 && bytes[0] == kFormFeed) return 0;
+  uint16_t c = column;
+  for (size_t i = 0; i < count; ++i) {
+    switch (bytes[i]) {
+      case kTab: c = static_cast<uint16_t>(c - c % 8 + 8); break;
+      case kLineFeed: break;
+      case kCarriageReturn: c = 0; break;
+      default: ++c; break;
+    }
+  }
+  return c;
+}
+
+size_t LayOutSeparator(ItemSeparator separator, uint16_t& column, uint16_t width, char* out) {
+  switch (separator) {
+    case ItemSeparator::EndOfStatement:
+      out[0] = kCarriageReturn;
+      out[1] = kLineFeed;
+      column = 0;
+      return 2;
+    case ItemSeparator::NextZone: {
+      uint32_t c = column;
+      uint32_t pad = kPrintZoneWidth - c % kPrintZoneWidth;
+      if (width != 0 && (c + pad > width || width - (c + pad) < kPrintZoneWidth)) {
+        out[0] = kCarriageReturn;
+        out[1] = kLineFeed;
+        column = 0;
+        return 2;
+      }
+      std::memset(out, ' ', pad);
+      column = static_cast<uint16_t>(c + pad);
+      return pad;
+    }
+    case ItemSeparator::Adjacent: return 0;
+  }
+  return 0;
+}
+
+size_t LayOutFileItem(FileState& state, const char* bytes, size_t count, ItemSeparator separator, char* out) {
+  uint16_t column = FileColumnAfter(state.outputColumn, bytes, count);
+  if (count) std::memcpy(out, bytes, count);
+  size_t length = count + LayOutSeparator(separator, column, state.lineWidth, out + count);
+  state.outputColumn = column;
+  return length;
+}
+
+size_t ConsoleItemCapacity(size_t count) { return ExpansionLimit(count) + kMaxSeparatorBytes; }
+
+ConsoleLayout LayOutConsoleItem(uint16_t column, uint16_t width, const char* bytes, size_t count,
+                                ItemSeparator separator, char* out) {
+  const bool hasTabs = std::memchr(bytes, kTab, count) != nullptr;
+  const size_t limit = ExpansionLimit(count);
+  size_t length = count;
+  if (hasTabs) {
+    length = ExpandTabs(bytes, count, column, limit, out);
+  } else if (count) {
+    std::memcpy(out, bytes, count);
+  }
+  ConsoleLayout layout{length, false};
+  uint32_t c = column;
+  if (width != 0 && c != 0 && c + length > width) {
+    layout.breakFirst = true;
+    c = 0;
+    // The item starts a new line, so its tab stops count from there.
+    if (hasTabs) length = ExpandTabs(bytes, count, 0, limit, out);
+  }
+  c += length;
+  uint16_t after = static_cast<uint16_t>(std::min<uint32_t>(c, UINT16_MAX));
+  layout.length = length + LayOutSeparator(separator, after, width, out + length);
+  return layout;
+}
+
+char* ItemBuffer(size_t capacity) {
+  if (capacity <= kFixedItemBuffer) return g_fixedItemBuffer;
+  if (capacity > g_grownCapacity) {
+    g_grownItemBuffer.reset();
+    g_grownCapacity = 0;
+    char* grown = new (std::nothrow) char[capacity];
+    if (grown == nullptr) return nullptr;
+    g_grownItemBuffer.reset(grown);
+    g_grownCapacity = capacity;
+  }
+  return g_grownItemBuffer.get();
+}
+
+void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+  if (count == 0) return;
+  switch (slot.kind) {
+    case ChannelKind::OutputFile:
+    case ChannelKind::AppendFile:
+    case ChannelKind::BinaryWriteFile:
+    case ChannelKind::BinaryReadWriteFile: break;
+    default: RaiseRuntimeError(51, location);
+  }
+  FileState& state = *slot.state;
+  // The channel counts its bytes in 32 bits: a file cannot grow past that.
+  if (static_cast<uint64_t>(state.position) + count > UINT32_MAX) RaiseOsError(EFBIG, location, FileOperation::Write);
+  FileSystem& files = CurrentFileSystem();
+  if (state.handlePosition != state.position) {
+    if (int error = files.Seek(slot.handle, state.position)) RaiseOsError(error, location, FileOperation::Write);
+    state.handlePosition = state.position;
+  }
+  size_t written = 0;
+  int error = files.Write(slot.handle, bytes, count, written);
+  uint32_t start = state.position;
+  state.position += static_cast<uint32_t>(written);
+  state.handlePosition = state.position;
+  state.size = std::max(state.size, state.position);
+  // Read-ahead bytes that were just overwritten are stale.
+  ReadAheadBuffer& ahead = state.readAhead;
+  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < state.position) ahead.length = 0;
+  if (error) RaiseOsError(error, location, FileOperation::Write);
+}
+
+void WriteToConsole(const char* bytes, size_t count, uint32_t location) {
+  if (count == 0) return;
+  ConsolePort* port = CurrentConsolePort();
+  if (port == nullptr) RaiseRuntimeError(1000, location);
+  port->Write(bytes, count);
+}
+
+}  // namespace dovrelt

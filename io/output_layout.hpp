@@ -1,0 +1,62 @@
+// Laying out output items and writing them: `LayOutItem` for file channels
+// and for the console, `WriteToChannel` for both. The output targets
+// (output_target.cpp) put these together, one write per item; the input
+// statements use the console writes for their prompts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/channel_table.hpp"
+#include "values/item_separator.hpp"
+
+namespace dovrelt {
+
+inline constexpr uint16_t kPrintZoneWidth = 14;
+
+// The most bytes a separator adds to an item (a zone's blanks or CR LF).
+inline constexpr size_t kMaxSeparatorBytes = kPrintZoneWidth;
+
+// The column after `count` item bytes written from `column` on a file line:
+// a lone form feed returns to 0; TAB goes to the next multiple of 8, CR to
+// 0, LF leaves the column; every other byte adds one.
+uint16_t FileColumnAfter(uint16_t column, const char* bytes, size_t count);
+
+// The separator's bytes for a line at `column` of `width` (0: no limit),
+// written to `out` (kMaxSeparatorBytes); returns their number and moves
+// `column`.
+size_t LayOutSeparator(ItemSeparator separator, uint16_t& column, uint16_t width, char* out);
+
+// `LayOutItem` for a file channel: the item followed by its layout bytes in
+// `out` (room for count + kMaxSeparatorBytes); the channel's `OutputColumn`
+// moves. Returns the length.
+size_t LayOutFileItem(FileState& state, const char* bytes, size_t count, ItemSeparator separator, char* out);
+
+// `LayOutItem` for the console, whose cursor is at `column` of a line of
+// `width` (0: no limit). TABs become blanks (the expanded item is cut at
+// the larger of 512 bytes and twice the item's length). `out` needs room for
+// ConsoleItemCapacity(count). `breakFirst` tells that the item does not fit
+// in the rest of the line and a line end must be sent before it.
+struct ConsoleLayout {
+  size_t length;
+  bool breakFirst;
+};
+size_t ConsoleItemCapacity(size_t count);
+ConsoleLayout LayOutConsoleItem(uint16_t column, uint16_t width, const char* bytes, size_t count,
+                                ItemSeparator separator, char* out);
+
+// A buffer of at least `capacity` bytes for one item, kept from item to item
+// (it only grows). nullptr when the memory cannot be had.
+char* ItemBuffer(size_t capacity);
+
+// `WriteToChannel` for a file slot: one write at the channel's position.
+// Raises 51 for a channel that cannot be written, and the translated
+// operating-system failure (a full disk gives 67) at `location`; the bytes
+// that did reach the file before a failure stay counted.
+void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
+
+// `WriteToChannel` for the console: the bytes in one `ConsoleWrite`. Raises
+// 1000 at `location` when there is no console.
+void WriteToConsole(const char* bytes, size_t count, uint32_t location);
+
+}  // namespace dovrelt

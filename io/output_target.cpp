@@ -1,0 +1,130 @@
+// The output targets: a file channel, the console, and a device channel that
+// takes no text; and the selection of the current one. Each item is laid
+// out into one buffer together with its separator bytes and written with a
+// single write.
+#include "io/output_target.hpp"
+
+#include "io/channel_table.hpp"
+#include "io/console_port.hpp"
+#include "io/output_layout.hpp"
+#include "values/runtime_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+class FileTarget final : public OutputTarget {
+ public:
+  void Select(ChannelSlot* slot) { slot_ = slot; }
+  bool IsConsole() const override { return false; }
+
+  void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
+                      uint32_t writeLocation) override {
+    FileState& state = State(layoutLocation);
+    char* buffer = ItemBuffer(count + kMaxSeparatorBytes);
+    if (buffer == nullptr) RaiseRuntimeError(7, layoutLocation);
+    size_t length = LayOutFileItem(state, bytes, count, separator, buffer);
+    WriteToChannel(*slot_, buffer, length, writeLocation);
+  }
+
+  LineState ReadLineState(uint32_t location) override {
+    FileState& state = State(location);
+    return LineState{state.outputColumn, state.lineWidth};
+  }
+
+  void WriteWithLineState(LineState line, const char* bytes, size_t count, uint32_t location) override {
+    State(location).outputColumn = line.column;
+    WriteToChannel(*slot_, bytes, count, location);
+  }
+
+ private:
+  // A channel closed since the statement selected it has no state to read.
+  FileState& State(uint32_t location) {
+    if (slot_ == nullptr || !slot_->state) RaiseRuntimeError(27, location);
+    return *slot_->state;
+  }
+
+  ChannelSlot* slot_ = nullptr;
+};
+
+class ConsoleTarget final : public OutputTarget {
+ public:
+  bool IsConsole() const override { return true; }
+
+  void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
+                      uint32_t writeLocation) override {
+    ConsolePort& port = Port(writeLocation);
+    char* buffer = ItemBuffer(ConsoleItemCapacity(count));
+    if (buffer == nullptr) RaiseRuntimeError(7, layoutLocation);
+    ConsoleLayout layout =
+        LayOutConsoleItem(port.CursorColumn(), ConsolePrintWidth, bytes, count, separator, buffer);
+    if (layout.breakFirst) port.Write("\r\n", 2);
+    if (layout.length) port.Write(buffer, layout.length);
+  }
+
+  LineState ReadLineState(uint32_t location) override {
+    return LineState{Port(location).CursorColumn(), ConsolePrintWidth};
+  }
+
+  void WriteWithLineState(LineState, const char* bytes, size_t count, uint32_t location) override {
+    ConsolePort& port = Port(location);
+    if (count) port.Write(bytes, count);
+  }
+
+ private:
+  static ConsolePort& Port(uint32_t location) {
+    ConsolePort* port = CurrentConsolePort();
+    if (port == nullptr) RaiseRuntimeError(1000, location);
+    return *port;
+  }
+};
+
+// "KYBD:", printers and serial ports: nothing here can print to them.
+class DeviceTarget final : public OutputTarget {
+ public:
+  bool IsConsole() const override { return false; }
+  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t writeLocation) override {
+    RaiseRuntimeError(51, writeLocation);
+  }
+  LineState ReadLineState(uint32_t) override { return LineState{}; }
+  void WriteWithLineState(LineState, const char*, size_t, uint32_t location) override {
+    RaiseRuntimeError(51, location);
+  }
+};
+
+FileTarget g_fileTarget;
+ConsoleTarget g_consoleTarget;
+DeviceTarget g_deviceTarget;
+OutputTarget* g_current = &g_consoleTarget;
+
+}  // namespace
+
+OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
+  ConsolePort* port = CurrentConsolePort();
+  if (port == nullptr) RaiseRuntimeError(1000, unknownLocation);
+  switch (port->CheckWindow()) {
+    case ConsolePort::Designation::Unknown: RaiseRuntimeError(1000, unknownLocation); break;
+    case ConsolePort::Designation::Gone: RaiseRuntimeError(1000, goneLocation); break;
+    default: break;
+  }
+  g_current = &g_consoleTarget;
+  return g_consoleTarget;
+}
+
+OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, rangeLocation);
+  ChannelSlot* slot = BoundSlot(fileNumber);
+  if (slot == nullptr) RaiseRuntimeError(57, unboundLocation);
+  if (slot->IsFile()) {
+    g_fileTarget.Select(slot);
+    g_current = &g_fileTarget;
+  } else if (slot->device == DeviceKind::Screen) {
+    g_current = &g_consoleTarget;
+  } else {
+    g_current = &g_deviceTarget;
+  }
+  return *g_current;
+}
+
+OutputTarget& CurrentOutputTarget() { return *g_current; }
+
+}  // namespace dovrelt

@@ -1,0 +1,63 @@
+// Free-format output items: the text of a number (with its blank) or the
+// bytes of a string go to the current target with the raise locations of
+// their item kind. Nothing is allocated per item.
+#include "io/print_items.hpp"
+
+#include "io/output_layout.hpp"
+#include "io/output_target.hpp"
+#include "values/number_text.hpp"
+#include "values/runtime_error.hpp"
+#include "values/string_stack.hpp"
+
+namespace dovrelt {
+namespace {
+
+struct ItemLocations {
+  uint32_t layout;
+  uint32_t write;
+};
+
+ItemLocations NumberLocations(NumericKind kind) {
+  switch (kind) {
+    case NumericKind::Int16: return {0x5501, 0x5502};
+    case NumericKind::Int32: return {0x5801, 0x5802};
+    case NumericKind::Single: return {0x5601, 0x5602};
+    case NumericKind::Double: return {0x5901, 0x5902};
+  }
+  return {0x5901, 0x5902};
+}
+
+constexpr uint32_t kStringBuffer = 0x5701;
+constexpr uint32_t kStringLayout = 0x5702;
+constexpr uint32_t kStringWrite = 0x5703;
+
+// Room for the layout bytes besides the string's own, console tabs included.
+constexpr size_t kStringLayoutRoom = 4096;
+
+}  // namespace
+
+void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
+  if (kind == NumericKind::Double) value = static_cast<double>(value);
+  char text[kMaxNumberText + 1];
+  size_t length = NumberToText(value, kind, text);
+  text[length++] = ' ';
+  ItemLocations at = NumberLocations(kind);
+  CurrentOutputTarget().LayOutAndWrite(text, length, separator, at.layout, at.write);
+}
+
+void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
+  // The console may double an item when it expands tabs.
+  size_t room = bytes.size() + kStringLayoutRoom;
+  if (room < ConsoleItemCapacity(bytes.size())) room = ConsoleItemCapacity(bytes.size());
+  if (ItemBuffer(room) == nullptr) RaiseRuntimeError(89, kStringBuffer);
+  CurrentOutputTarget().LayOutAndWrite(bytes.data(), bytes.size(), separator, kStringLayout, kStringWrite);
+}
+
+void EmitStringItem(ItemSeparator separator) {
+  TakenString item = TakeString();
+  EmitStringItem(item.bytes(), separator);
+}
+
+void EmitEmptyStatement() { EmitStringItem(std::string_view(), ItemSeparator::EndOfStatement); }
+
+}  // namespace dovrelt

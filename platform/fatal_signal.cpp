@@ -1,0 +1,103 @@
+// The processor-exception handler: alternate stack, one report, terminal
+// restored, default action.
+#include "platform/fatal_signal.hpp"
+
+#include <signal.h>
+#include <ucontext.h>
+
+#include <cstring>
+
+namespace dovrelt {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+// Large enough for the report routine's buffers and, under the sanitizers,
+// their bookkeeping.
+alignas(64) char g_alternateStack[256 * 1024];
+
+struct sigaction g_previous[kSignalCount];
+stack_t g_previousStack;
+bool g_installed = false;
+
+FatalReportRoutine g_report = nullptr;
+TerminalRestoreRoutine g_restore = nullptr;
+FatalReportRoutine g_afterRestore = nullptr;
+volatile sig_atomic_t g_entered = 0;
+
+uint64_t FaultAddress(const siginfo_t* info, void* context) {
+#if defined(__x86_64__) && defined(REG_RIP)
+  if (context) return static_cast<uint64_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#else
+  (void)context;
+#endif
+  return reinterpret_cast<uintptr_t>(info->si_addr);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void* context) {
+  if (!g_entered) {
+    g_entered = 1;
+    FatalException exception;
+    exception.signal = signal;
+    // A positive si_code is the kernel's report of a fault; kill, raise and
+    // sigqueue give zero or less and no address.
+    if (info && info->si_code > 0) {
+      exception.known = true;
+      exception.code = (static_cast<uint32_t>(signal) << 16) | (static_cast<uint32_t>(info->si_code) & 0xFFFFu);
+      exception.address = FaultAddress(info, context);
+    }
+    if (g_report) g_report(exception);
+    if (g_restore) g_restore();
+    if (g_afterRestore) g_afterRestore(exception);
+  }
+  struct sigaction fallback;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  // The signal is blocked while its handler runs; raised now, it is taken
+  // with the default action as soon as the handler returns, before a fault
+  // could repeat.
+  raise(signal);
+}
+
+}  // namespace
+
+void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutine restore,
+                                FatalReportRoutine afterRestore) {
+  g_report = report;
+  g_restore = restore;
+  g_afterRestore = afterRestore;
+  g_entered = 0;
+  if (g_installed) return;
+
+  stack_t stack;
+  std::memset(&stack, 0, sizeof stack);
+  stack.ss_sp = g_alternateStack;
+  stack.ss_size = sizeof g_alternateStack;
+  sigaltstack(&stack, &g_previousStack);
+
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = &OnFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  g_installed = true;
+}
+
+void RemoveFatalSignalHandlers() {
+  if (!g_installed) return;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  // An empty previous stack is put back as "disabled".
+  if (g_previousStack.ss_sp == nullptr) g_previousStack.ss_flags = SS_DISABLE;
+  sigaltstack(&g_previousStack, nullptr);
+  g_installed = false;
+  g_report = nullptr;
+  g_restore = nullptr;
+  g_afterRestore = nullptr;
+}
+
+}  // namespace dovrelt

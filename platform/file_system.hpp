@@ -1,0 +1,87 @@
+// The file system as the channels see it.
+// The program names files the Windows way (Shift-JIS bytes, "\" or "/"
+// between components, an optional drive letter) and opens them with an
+// access, a sharing and a creation rule. This interface is everything the
+// channel layer asks of the operating system; one backend per platform
+// implements it (posix_file_system.cpp here), and tests may install another.
+//
+// Contract of every operation: it returns 0 on success or the operating
+// system's error number (an errno value) saved at the moment of the failure.
+// Nothing here raises a runtime error; translating the number is the
+// caller's business.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dovrelt {
+
+enum class FileAccess : uint8_t { None = 0, Read = 1, Write = 2, ReadWrite = 3 };
+
+// What other open channels on the same file may do while this one is open.
+enum class FileSharing : uint8_t { None = 0, Read = 1, Write = 2, ReadWrite = 3 };
+
+enum class FileCreation : uint8_t {
+  OpenExisting,      // fail if the file does not exist
+  CreateNew,         // fail if it exists
+  OpenOrCreate,      // open it, or create it empty
+  TruncateOrCreate,  // open it and empty it, or create it empty
+};
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFileHandle = -1;
+
+// The longest absolute name the program keeps, in Shift-JIS bytes.
+inline constexpr size_t kMaxFullPathBytes = 260;
+
+// A name made absolute: the program's own spelling (Shift-JIS, "/" between
+// components, at most kMaxFullPathBytes bytes), which is what channels keep
+// and compare, and the spelling the backend passes to its system calls.
+struct FullName {
+  std::string shiftJis;
+  std::string native;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Makes `name` absolute: a drive letter through the drive table (ENXIO
+  // when the letter has no directory), a leading separator from the root,
+  // a leading "~" and separator from the home folder, anything else from the
+  // current directory; "." and ".." are resolved
+  // without touching the disk. ENAMETOOLONG when the result exceeds
+  // kMaxFullPathBytes, EILSEQ when it cannot be converted.
+  virtual int FullPath(std::string_view name, FullName& out) = 0;
+
+  // Opens (and, by the creation rule, creates or empties) a file. A second
+  // open of a file this process holds open fails with EBUSY when either
+  // side's sharing forbids the other's access. A directory gives EISDIR.
+  virtual int Open(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
+                   FileHandle& handle) = 0;
+
+  // Reads at the handle's file pointer; `done` 0 means the end of the file.
+  virtual int Read(FileHandle handle, void* buffer, size_t count, size_t& done) = 0;
+
+  // Writes all `count` bytes at the handle's file pointer. On failure `done`
+  // tells how many bytes reached the file before it.
+  virtual int Write(FileHandle handle, const void* bytes, size_t count, size_t& done) = 0;
+
+  virtual int Seek(FileHandle handle, uint64_t position) = 0;
+  virtual int Size(FileHandle handle, uint64_t& size) = 0;
+  virtual int Close(FileHandle handle) = 0;
+
+  // Whether the file exists and could be opened (a directory could not).
+  virtual int Probe(const FullName& name) = 0;
+  virtual int Delete(const FullName& name) = 0;
+};
+
+// The file system of the run: the POSIX backend unless a test installed
+// another. SetFileSystem(nullptr) reinstalls the POSIX backend; it returns
+// the previous one.
+FileSystem& CurrentFileSystem();
+FileSystem* SetFileSystem(FileSystem* fileSystem);
+
+}  // namespace dovrelt

@@ -1,0 +1,377 @@
+// The file system on POSIX: Windows-style Shift-JIS names mapped to UTF-8
+// paths, CreateFile-like access/sharing/creation rules on open(2), and every
+// system call behind the `SystemCalls` seam.
+#include "platform/posix_file_system.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "platform/drive_table.hpp"
+#include "platform/shift_jis_path.hpp"
+
+namespace dovrelt {
+namespace {
+
+// ---- the seam ---------------------------------------------------------------
+
+int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+SystemCalls& Calls() {
+  static SystemCalls calls = RealSystemCalls();
+  return calls;
+}
+
+// The one place where an interrupted call is repeated.
+template <class Call>
+auto Retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+// ---- names --------------------------------------------------------------------
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Splits a native absolute path into its components.
+void SplitNative(std::string_view path, std::vector<std::string>& components) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string_view part = path.substr(start, i - start);
+      if (part == "..") {
+        if (!components.empty()) components.pop_back();
+      } else if (!part.empty() && part != ".") {
+        components.emplace_back(part);
+      }
+      start = i + 1;
+    }
+  }
+}
+
+int CurrentDirectory(std::string& out) {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (Calls().getcwd(buffer.data(), buffer.size()) == nullptr) return errno;
+  out = buffer.data();
+  return 0;
+}
+
+// The name of an entry of `directory` equal to `name` but for ASCII letter
+// case; the first such name in byte order.
+std::optional<std::string> FindCaseVariant(const std::string& directory, std::string_view name) {
+  DIR* dir = Calls().opendir(directory.empty() ? "/" : directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (struct dirent* entry = Calls().readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (!EqualIgnoringAsciiCase(candidate, name)) continue;
+    if (!best || candidate < *best) best = std::string(candidate);
+  }
+  Calls().closedir(dir);
+  return best;
+}
+
+// Rewrites `path` (absolute, native) to the spelling of an existing entry,
+// matching missing components without regard to letter case. Returns 0 when
+// the entry exists, else the error of the first component that could not be
+// found; `path` then holds what was resolved followed by the rest as given.
+int FindExistingSpelling(std::string& path) {
+  struct stat status;
+  if (Calls().stat(path.c_str(), &status) == 0) return 0;
+  int error = errno;
+  if (error != ENOENT) return error;
+  std::vector<std::string> components;
+  SplitNative(path, components);
+  std::string resolved;
+  for (size_t i = 0; i < components.size(); ++i) {
+    std::string candidate = resolved + "/" + components[i];
+    if (Calls().stat(candidate.c_str(), &status) == 0) {
+      resolved = std::move(candidate);
+      continue;
+    }
+    error = errno;
+    std::optional<std::string> variant;
+    if (error == ENOENT) variant = FindCaseVariant(resolved, components[i]);
+    if (!variant) {
+      for (size_t k = i; k < components.size(); ++k) resolved += "/" + components[k];
+      path = std::move(resolved);
+      return error;
+    }
+    resolved += "/" + *variant;
+  }
+  path = resolved.empty() ? std::string("/") : std::move(resolved);
+  return 0;
+}
+
+// ---- the backend ----------------------------------------------------------------
+
+struct OpenRecord {
+  int fd;
+  dev_t device;
+  ino_t inode;
+  FileAccess access;
+  FileSharing sharing;
+};
+
+bool Has(FileAccess access, FileAccess bit) {
+  return (static_cast<unsigned>(access) & static_cast<unsigned>(bit)) != 0;
+}
+bool Allows(FileSharing sharing, FileAccess bit) {
+  return (static_cast<unsigned>(sharing) & static_cast<unsigned>(bit)) != 0;
+}
+
+// Either side's sharing must allow the other side's access.
+bool Compatible(const OpenRecord& held, FileAccess access, FileSharing sharing) {
+  for (FileAccess bit : {FileAccess::Read, FileAccess::Write}) {
+    if (Has(access, bit) && !Allows(held.sharing, bit)) return false;
+    if (Has(held.access, bit) && !Allows(sharing, bit)) return false;
+  }
+  return true;
+}
+
+class PosixFiles final : public FileSystem {
+ public:
+  int FullPath(std::string_view name, FullName& out) override {
+    try {
+      return MakeFullPath(name, out);
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+  }
+
+  int Open(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
+           FileHandle& handle) override {
+    try {
+      return OpenFile(name, access, sharing, creation, handle);
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+  }
+
+  int Read(FileHandle handle, void* buffer, size_t count, size_t& done) override {
+    done = 0;
+    ssize_t n = Retrying([&] { return Calls().read(handle, buffer, count); });
+    if (n < 0) return errno;
+    done = static_cast<size_t>(n);
+    return 0;
+  }
+
+  int Write(FileHandle handle, const void* bytes, size_t count, size_t& done) override {
+    done = 0;
+    const char* next = static_cast<const char*>(bytes);
+    while (done < count) {
+      ssize_t n = Retrying([&] { return Calls().write(handle, next + done, count - done); });
+      if (n < 0) return errno;
+      if (n == 0) return ENOSPC;
+      done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  int Seek(FileHandle handle, uint64_t position) override {
+    if (position > static_cast<uint64_t>(LLONG_MAX)) return EINVAL;
+    off_t at = Retrying([&] { return Calls().lseek(handle, static_cast<off_t>(position), SEEK_SET); });
+    return at < 0 ? errno : 0;
+  }
+
+  int Size(FileHandle handle, uint64_t& size) override {
+    struct stat status;
+    if (Retrying([&] { return Calls().fstat(handle, &status); }) != 0) return errno;
+    size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    return 0;
+  }
+
+  int Close(FileHandle handle) override {
+    for (size_t i = 0; i < open_.size(); ++i) {
+      if (open_[i].fd == handle) {
+        open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    if (Calls().close(handle) != 0 && errno != EINTR) return errno;
+    return 0;
+  }
+
+  int Probe(const FullName& name) override {
+    try {
+      std::string path = name.native;
+      if (int error = FindExistingSpelling(path)) return error;
+      struct stat status;
+      if (Retrying([&] { return Calls().stat(path.c_str(), &status); }) != 0) return errno;
+      return S_ISDIR(status.st_mode) ? EISDIR : 0;
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+  }
+
+  int Delete(const FullName& name) override {
+    try {
+      std::string path = name.native;
+      FindExistingSpelling(path);
+      if (Retrying([&] { return Calls().unlink(path.c_str()); }) != 0) return errno;
+      return 0;
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+  }
+
+ private:
+  int MakeFullPath(std::string_view name, FullName& out) {
+    std::vector<std::string> components;
+    size_t floor = 0;  // components ".." may not remove (a drive's own directory)
+    std::string_view rest = name;
+    if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
+      std::optional<std::string> directory = DriveDirectory(name[0]);
+      if (!directory) return ENXIO;
+      if (directory->empty() || (*directory)[0] != '/') {
+        std::string current;
+        if (int error = CurrentDirectory(current)) return error;
+        SplitNative(current, components);
+      }
+      SplitNative(*directory, components);
+      floor = components.size();
+      rest = name.substr(2);
+    } else if (const char* home = std::getenv("HOME");
+               home && *home == '/' && !name.empty() && name[0] == '~' &&
+               (name.size() == 1 || IsPathSeparator(name[1]))) {
+      // Typed at a prompt, "~/" is the home folder, as it would be in a shell.
+      SplitNative(home, components);
+      rest = name.substr(1);
+    } else if (name.empty() || !IsPathSeparator(name[0])) {
+      std::string current;
+      if (int error = CurrentDirectory(current)) return error;
+      SplitNative(current, components);
+    }
+    int error = 0;
+    std::string converted;
+    ForEachPathComponent(rest, [&](std::string_view part) {
+      if (error) return;
+      if (part == ".") return;
+      if (part == "..") {
+        if (components.size() > floor) components.pop_back();
+        return;
+      }
+      error = ShiftJisToUtf8(part, converted);
+      if (!error) components.push_back(converted);
+    });
+    if (error) return error;
+    std::string native;
+    for (const std::string& part : components) native += "/" + part;
+    if (native.empty()) native = "/";
+    std::string shiftJis;
+    if (int failed = Utf8ToShiftJis(native, shiftJis)) return failed;
+    if (shiftJis.size() > kMaxFullPathBytes) return ENAMETOOLONG;
+    out.native = std::move(native);
+    out.shiftJis = std::move(shiftJis);
+    return 0;
+  }
+
+  int OpenFile(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
+               FileHandle& handle) {
+    handle = kNoFileHandle;
+    int flags = O_CLOEXEC;
+    switch (access) {
+      case FileAccess::None:
+      case FileAccess::Read: flags |= O_RDONLY; break;
+      case FileAccess::Write: flags |= O_WRONLY; break;
+      case FileAccess::ReadWrite: flags |= O_RDWR; break;
+    }
+    std::string path = name.native;
+    switch (creation) {
+      case FileCreation::OpenExisting: break;
+      case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
+      // Emptying waits until the sharing check has passed.
+      case FileCreation::OpenOrCreate:
+      case FileCreation::TruncateOrCreate: flags |= O_CREAT; break;
+    }
+    // A creating open must find a case variant before it makes a new file.
+    if (creation != FileCreation::OpenExisting) FindExistingSpelling(path);
+    int fd = Retrying([&] { return Calls().open(path.c_str(), flags, 0666); });
+    if (fd < 0 && errno == ENOENT && creation == FileCreation::OpenExisting &&
+        FindExistingSpelling(path) == 0) {
+      fd = Retrying([&] { return Calls().open(path.c_str(), flags, 0666); });
+    }
+    if (fd < 0) return errno;
+    struct stat status;
+    int error = 0;
+    if (Retrying([&] { return Calls().fstat(fd, &status); }) != 0) {
+      error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+      error = EISDIR;
+    } else {
+      for (const OpenRecord& held : open_) {
+        if (held.device == status.st_dev && held.inode == status.st_ino && !Compatible(held, access, sharing)) {
+          error = EBUSY;
+          break;
+        }
+      }
+    }
+    if (!error && creation == FileCreation::TruncateOrCreate && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        Retrying([&] { return Calls().ftruncate(fd, 0); }) != 0) {
+      error = errno;
+    }
+    if (!error) {
+      try {
+        open_.push_back(OpenRecord{fd, status.st_dev, status.st_ino, access, sharing});
+      } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+      }
+    }
+    if (error) {
+      Calls().close(fd);
+      return error;
+    }
+    handle = fd;
+    return 0;
+  }
+
+  std::vector<OpenRecord> open_;
+};
+
+FileSystem* g_current = nullptr;
+
+}  // namespace
+
+SystemCalls RealSystemCalls() {
+  SystemCalls calls;
+  calls.open = &RealOpen;
+  calls.close = &::close;
+  calls.read = &::read;
+  calls.write = &::write;
+  calls.lseek = &::lseek;
+  calls.fstat = &::fstat;
+  calls.stat = &::stat;
+  calls.ftruncate = &::ftruncate;
+  calls.unlink = &::unlink;
+  calls.getcwd = &::getcwd;
+  calls.opendir = &::opendir;
+  calls.readdir = &::readdir;
+  calls.closedir = &::closedir;
+  return calls;
+}
+
+SystemCalls& PosixSystemCalls() { return Calls(); }
+
+FileSystem& PosixFileSystem() {
+  static PosixFiles files;
+  return files;
+}
+
+FileSystem& CurrentFileSystem() { return g_current ? *g_current : PosixFileSystem(); }
+
+FileSystem* SetFileSystem(FileSystem* fileSystem) {
+  FileSystem* previous = &CurrentFileSystem();
+  g_current = fileSystem;
+  return previous;
+}
+
+}  // namespace dovrelt

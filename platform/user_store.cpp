@@ -1,0 +1,393 @@
+// The per-user error key as a text file: resolving its place, the merging
+// writer (signal-safe) and the reader.
+#include "platform/user_store.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/config_directory.hpp"
+
+namespace dovrelt {
+namespace {
+
+// ---- where the store lives ---------------------------------------------------
+
+constexpr size_t kPathCapacity = 4096;
+char g_path[kPathCapacity];
+bool g_prepared = false;
+
+void SetPath(const std::string& path) {
+  if (path.size() + 32 >= kPathCapacity) {  // room for the temporary name
+    g_path[0] = '\0';
+    return;
+  }
+  std::memcpy(g_path, path.c_str(), path.size() + 1);
+}
+
+// ---- signal-safe helpers -----------------------------------------------------
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// An output buffer in front of one file descriptor.
+struct Sink {
+  int fd = -1;
+  bool ok = true;
+  size_t used = 0;
+  char buffer[4096];
+
+  void Put(const char* bytes, size_t count) {
+    while (ok && count > 0) {
+      if (used == sizeof buffer) Flush();
+      size_t take = sizeof buffer - used;
+      if (take > count) take = count;
+      std::memcpy(buffer + used, bytes, take);
+      used += take;
+      bytes += take;
+      count -= take;
+    }
+  }
+  void Put(const char* text) { Put(text, std::strlen(text)); }
+  void Put(char c) { Put(&c, 1); }
+  void Flush() {
+    if (ok && used > 0) ok = WriteAll(fd, buffer, used);
+    used = 0;
+  }
+};
+
+// Decimal and hexadecimal digits without snprintf (not signal-safe).
+size_t FormatDecimal(uint64_t n, char* out) {
+  char digits[24];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+  return count;
+}
+
+size_t FormatHex64(uint64_t n, char* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out[0] = '0';
+  out[1] = 'x';
+  for (int i = 0; i < 16; ++i) out[2 + i] = kHex[(n >> (60 - 4 * i)) & 0xF];
+  return 18;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameName(const char* a, size_t aLength, const char* b, size_t bLength) {
+  if (aLength != bLength) return false;
+  for (size_t i = 0; i < aLength; ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+void PutPadded(Sink& sink, const char* text, size_t width) {
+  size_t n = std::strlen(text);
+  sink.Put(text, n);
+  sink.Put(' ');
+  for (; n < width; ++n) sink.Put(' ');
+}
+
+void PutValue(Sink& sink, const StoreValue& value) {
+  PutPadded(sink, value.name, 6);
+  char digits[24];
+  switch (value.type) {
+    case StoreValueType::Text: {
+      PutPadded(sink, "sz", 5);
+      sink.Put('"');
+      for (size_t i = 0; i < value.textLength; ++i) {
+        unsigned char c = static_cast<unsigned char>(value.text[i]);
+        if (c == '"' || c == '\\') {
+          sink.Put('\\');
+          sink.Put(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7F) {
+          static const char kHex[] = "0123456789abcdef";
+          char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+          sink.Put(escape, 4);
+        } else {
+          sink.Put(static_cast<char>(c));
+        }
+      }
+      sink.Put('"');
+      break;
+    }
+    case StoreValueType::Dword:
+      PutPadded(sink, "dword", 5);
+      sink.Put(digits, FormatDecimal(value.number & 0xFFFFFFFFu, digits));
+      break;
+    case StoreValueType::Qword:
+      PutPadded(sink, "qword", 5);
+      sink.Put(digits, FormatHex64(value.number, digits));
+      break;
+  }
+  sink.Put('\n');
+}
+
+// Creates the missing folders above `path` (its last component is the file).
+void MakeParentFolders(const char* path) {
+  char folder[kPathCapacity];
+  size_t length = std::strlen(path);
+  std::memcpy(folder, path, length + 1);
+  for (size_t i = 1; i < length; ++i) {
+    if (folder[i] != '/') continue;
+    folder[i] = '\0';
+    ::mkdir(folder, 0700);  // EEXIST and the rest: the open below decides
+    folder[i] = '/';
+  }
+}
+
+// The existing file's text: the tail of a file larger than this is given up.
+char g_old[16384];
+volatile sig_atomic_t g_busy = 0;
+Sink g_sink;
+
+const char kHeader[] =
+    "# Dovrelt runtime error key (per user). Written by the runtime; every change\n"
+    "# replaces the whole file. One value a line: NAME TYPE VALUE, TYPE being\n"
+    "# sz (text in double quotes, UTF-8), dword (32-bit) or qword (64-bit).\n";
+
+bool WriteMerged(const StoreValue* values, size_t count) {
+  size_t oldLength = 0;
+  int in = ::open(g_path, O_RDONLY | O_CLOEXEC);
+  if (in >= 0) {
+    while (oldLength < sizeof g_old) {
+      ssize_t n = ::read(in, g_old + oldLength, sizeof g_old - oldLength);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      oldLength += static_cast<size_t>(n);
+    }
+    ::close(in);
+  }
+
+  MakeParentFolders(g_path);
+  char temporary[kPathCapacity];
+  size_t pathLength = std::strlen(g_path);
+  std::memcpy(temporary, g_path, pathLength);
+  std::memcpy(temporary + pathLength, ".tmp.", 5);
+  size_t t = pathLength + 5;
+  t += FormatDecimal(static_cast<uint64_t>(::getpid()), temporary + t);
+  temporary[t] = '\0';
+
+  int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  Sink& sink = g_sink;
+  sink.fd = fd;
+  sink.ok = true;
+  sink.used = 0;
+  sink.Put(kHeader);
+
+  bool written[kStoreWriteLimit] = {};
+  size_t at = 0;
+  while (at < oldLength) {
+    size_t end = at;
+    while (end < oldLength && g_old[end] != '\n') ++end;
+    const char* line = g_old + at;
+    size_t lineLength = end - at;
+    if (end == oldLength && end == sizeof g_old) break;  // cut off: dropped
+    at = end + 1;
+    size_t nameStart = 0;
+    while (nameStart < lineLength && IsBlank(line[nameStart])) ++nameStart;
+    if (nameStart == lineLength || line[nameStart] == '#' || line[nameStart] == '\r') continue;
+    size_t nameEnd = nameStart;
+    while (nameEnd < lineLength && !IsBlank(line[nameEnd])) ++nameEnd;
+    bool replaced = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (SameName(line + nameStart, nameEnd - nameStart, values[i].name, std::strlen(values[i].name))) {
+        if (!written[i]) PutValue(sink, values[i]);
+        written[i] = true;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      sink.Put(line, lineLength);
+      sink.Put('\n');
+    }
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!written[i]) PutValue(sink, values[i]);
+  sink.Flush();
+
+  bool ok = sink.ok && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temporary, g_path) == 0) return true;
+  ::unlink(temporary);
+  return false;
+}
+
+// ---- reading -------------------------------------------------------------------
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out->append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = LowerAscii(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+struct ParsedValue {
+  std::string_view type;
+  std::string_view value;  // the rest of the line, blanks trimmed
+};
+
+// Finds the first line that sets `name`.
+bool FindValue(std::string_view file, std::string_view name, ParsedValue* found) {
+  size_t at = 0;
+  while (at < file.size()) {
+    size_t end = file.find('\n', at);
+    if (end == std::string_view::npos) end = file.size();
+    std::string_view line = file.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r')) line.remove_suffix(1);
+    size_t p = 0;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    if (p == line.size() || line[p] == '#') continue;
+    size_t nameEnd = p;
+    while (nameEnd < line.size() && !IsBlank(line[nameEnd])) ++nameEnd;
+    if (!SameName(line.data() + p, nameEnd - p, name.data(), name.size())) continue;
+    p = nameEnd;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    size_t typeEnd = p;
+    while (typeEnd < line.size() && !IsBlank(line[typeEnd])) ++typeEnd;
+    found->type = line.substr(p, typeEnd - p);
+    p = typeEnd;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    found->value = line.substr(p);
+    return true;
+  }
+  return false;
+}
+
+bool UnquoteText(std::string_view quoted, std::string* text) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
+  std::string_view body = quoted.substr(1, quoted.size() - 2);
+  text->clear();
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (c == '"') return false;
+    if (c != '\\') {
+      text->push_back(c);
+      continue;
+    }
+    if (++i == body.size()) return false;
+    if (body[i] != 'x') {
+      text->push_back(body[i]);
+      continue;
+    }
+    if (i + 2 >= body.size()) return false;
+    int hi = HexDigit(body[i + 1]);
+    int lo = HexDigit(body[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    text->push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, uint64_t limit, uint64_t* number) {
+  if (text.empty()) return false;
+  uint64_t n = 0;
+  int base = 10;
+  size_t i = 0;
+  if (text.size() > 2 && text[0] == '0' && LowerAscii(text[1]) == 'x') {
+    base = 16;
+    i = 2;
+  }
+  for (; i < text.size(); ++i) {
+    int d = HexDigit(text[i]);
+    if (d < 0 || d >= base) return false;
+    if (n > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
+    n = n * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  }
+  *number = n;
+  return true;
+}
+
+}  // namespace
+
+void PrepareUserStore() {
+  g_prepared = true;
+  const char* direct = std::getenv("DOVRELT_ERROR_RECORD");
+  if (direct && direct[0] != '\0') {
+    SetPath(direct);
+    return;
+  }
+  std::string folder = UserConfigDirectory();
+  SetPath(folder.empty() ? std::string() : folder + "/error-record");
+}
+
+std::string UserStorePath() {
+  if (!g_prepared) PrepareUserStore();
+  return g_path;
+}
+
+bool WriteUserStoreValues(const StoreValue* values, size_t count) {
+  if (!g_prepared) PrepareUserStore();
+  if (g_path[0] == '\0' || count > kStoreWriteLimit || g_busy) return false;
+  g_busy = 1;
+  int savedErrno = errno;
+  bool ok = WriteMerged(values, count);
+  errno = savedErrno;
+  g_busy = 0;
+  return ok;
+}
+
+void WriteApiErrorValue(uint32_t osError) {
+  StoreValue value = DwordValue("APIERR", osError);
+  WriteUserStoreValues(&value, 1);
+}
+
+StoreRead ReadStoreText(const std::string& path, std::string_view name, std::string* text) {
+  std::string file;
+  if (!ReadWholeFile(path, &file)) return StoreRead::NoFile;
+  ParsedValue found;
+  if (!FindValue(file, name, &found)) return StoreRead::NoValue;
+  if (found.type != "sz" || !UnquoteText(found.value, text)) return StoreRead::WrongType;
+  return StoreRead::Ok;
+}
+
+StoreRead ReadStoreNumber(const std::string& path, std::string_view name, uint64_t* number) {
+  std::string file;
+  if (!ReadWholeFile(path, &file)) return StoreRead::NoFile;
+  ParsedValue found;
+  if (!FindValue(file, name, &found)) return StoreRead::NoValue;
+  uint64_t limit = found.type == "dword" ? 0xFFFFFFFFu : found.type == "qword" ? ~uint64_t{0} : 0;
+  if (limit == 0 || !ParseNumber(found.value, limit, number)) return StoreRead::WrongType;
+  return StoreRead::Ok;
+}
+
+}  // namespace dovrelt

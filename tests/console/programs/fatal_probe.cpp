@@ -1,0 +1,98 @@
+// Probe for the processor-exception report: sets a module and a line, then
+// causes the exception named on the command line.
+//
+//   fatal_probe <segv|bus|fpe|ill|kill> <line> [nomodule]
+//
+// Before the fault it prints the address of the faulting routine on standard
+// output ("fault at 0x..."), so a test can check the recorded address. The
+// terminal restorer it installs writes "terminal restored" to standard error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/fatal_report.hpp"
+#include "console/program_name.hpp"
+#include "console/run_control.hpp"
+#include "platform/fatal_signal.hpp"
+
+namespace {
+
+const dovrelt::ModuleRecord kModule{11, "Dovrelt.bas"};
+std::string g_mode;
+uint16_t g_line = 0;
+bool g_withModule = true;
+
+__attribute__((noinline)) void FaultSegv() { asm volatile("movl $0, 16" ::: "memory"); }
+__attribute__((noinline)) void FaultFpe() {
+  asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+}
+__attribute__((noinline)) void FaultIll() { asm volatile("ud2"); }
+
+// A mapped page whose file was cut away under it.
+volatile char* g_busPage = nullptr;
+__attribute__((noinline)) void FaultBus() { asm volatile("movb $1, (%0)" : : "r"(g_busPage) : "memory"); }
+
+void PrepareBus() {
+  char name[] = "/tmp/dovrelt-bus-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0 || ftruncate(fd, 4096) != 0) std::exit(3);
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (page == MAP_FAILED || ftruncate(fd, 0) != 0) std::exit(3);
+  unlink(name);
+  g_busPage = static_cast<volatile char*>(page);
+}
+
+void AnnounceFault(void (*routine)()) {
+  std::printf("fault at %p\n", reinterpret_cast<void*>(routine));
+  std::fflush(stdout);
+}
+
+void Restore() {
+  static const char kText[] = "terminal restored\n";
+  (void)!write(STDERR_FILENO, kText, sizeof kText - 1);
+}
+
+void Main() {
+  if (g_withModule) {
+    dovrelt::SetModule(dovrelt::ModuleRole::Main, kModule);
+    dovrelt::SetModule(dovrelt::ModuleRole::Current, kModule);
+  }
+  dovrelt::SetSourceLine(g_line);
+  if (g_mode == "segv") {
+    AnnounceFault(&FaultSegv);
+    FaultSegv();
+  } else if (g_mode == "bus") {
+    PrepareBus();
+    AnnounceFault(&FaultBus);
+    FaultBus();
+  } else if (g_mode == "fpe") {
+    AnnounceFault(&FaultFpe);
+    FaultFpe();
+  } else if (g_mode == "ill") {
+    AnnounceFault(&FaultIll);
+    FaultIll();
+  } else if (g_mode == "kill") {
+    kill(getpid(), SIGSEGV);
+  }
+  std::exit(4);  // not reached: the signal ends the process
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  g_mode = argv[1];
+  g_line = static_cast<uint16_t>(std::atoi(argv[2]));
+  g_withModule = !(argc > 3 && std::strcmp(argv[3], "nomodule") == 0);
+  dovrelt::SetProgramName("fatal_probe");
+  dovrelt::PrepareFatalReport();
+  dovrelt::InstallFatalSignalHandlers(&dovrelt::ReportFatalException, &Restore);
+  dovrelt::RunUntilTerminated(&Main);
+  return 5;
+}

@@ -1,0 +1,143 @@
+// The per-user error key file: its place, its text, merging and failure.
+#include "platform/user_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/scratch_folder.hpp"
+
+namespace dovrelt {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ScopedEnvironment;
+using testing_support::ScratchFolder;
+using testing_support::WriteFileBytes;
+
+const std::string kHeader =
+    "# Dovrelt runtime error key (per user). Written by the runtime; every change\n"
+    "# replaces the whole file. One value a line: NAME TYPE VALUE, TYPE being\n"
+    "# sz (text in double quotes, UTF-8), dword (32-bit) or qword (64-bit).\n";
+
+class UserStoreTest : public ::testing::Test {
+ protected:
+  ScratchFolder folder_;
+  std::string path_ = folder_ / "key/error-record";
+  ScopedEnvironment env_{"DOVRELT_ERROR_RECORD", path_};
+  void SetUp() override { PrepareUserStore(); }
+};
+
+TEST_F(UserStoreTest, WritesOneLinePerValueInAMissingFolder) {
+  StoreValue values[] = {TextValue("MODL", "Dovrelt.bas"), DwordValue("LINE", 284),
+                         QwordValue("XADDR", 0xDEADBEEFull)};
+  ASSERT_TRUE(WriteUserStoreValues(values, 3));
+  EXPECT_EQ(kHeader +
+                "MODL   sz    \"Dovrelt.bas\"\n"
+                "LINE   dword 284\n"
+                "XADDR  qword 0x00000000deadbeef\n",
+            ReadFileBytes(path_));
+}
+
+TEST_F(UserStoreTest, KeepsOtherValuesAndReplacesInPlace) {
+  StoreValue first[] = {DwordValue("APIERR", 2), DwordValue("CODE", 53), TextValue("TIME", "old")};
+  ASSERT_TRUE(WriteUserStoreValues(first, 3));
+  // Names are compared without regard to case, as in the registry.
+  StoreValue second[] = {TextValue("time", "2024/07/05 09:03:07"), DwordValue("code", 63), DwordValue("XLINE", 7)};
+  ASSERT_TRUE(WriteUserStoreValues(second, 3));
+  EXPECT_EQ(kHeader +
+                "APIERR dword 2\n"
+                "code   dword 63\n"
+                "time   sz    \"2024/07/05 09:03:07\"\n"
+                "XLINE  dword 7\n",
+            ReadFileBytes(path_));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp." + std::to_string(::getpid())));
+}
+
+TEST_F(UserStoreTest, TextsRoundTripThroughTheirEscapes) {
+  const std::string awkward = "a \"quoted\" \\ path\r\nnext \x7F \xE7\x8B\xAC\xE7\xAB\x8B\xE5\x9E\x8B";
+  StoreValue values[] = {TextValue("MODL", awkward), DwordValue("LINE", 0xFFFFFFFFu)};
+  ASSERT_TRUE(WriteUserStoreValues(values, 2));
+  std::string file = ReadFileBytes(path_);
+  EXPECT_EQ(5, std::count(file.begin(), file.end(), '\n')) << file;  // header and one line each
+  std::string text;
+  ASSERT_EQ(StoreRead::Ok, ReadStoreText(path_, "modl", &text));
+  EXPECT_EQ(awkward, text);
+  uint64_t number = 0;
+  ASSERT_EQ(StoreRead::Ok, ReadStoreNumber(path_, "LINE", &number));
+  EXPECT_EQ(0xFFFFFFFFu, number);
+}
+
+TEST_F(UserStoreTest, ReadingTellsWhatIsMissing) {
+  const std::string settings = folder_ / "settings";
+  WriteFileBytes(settings,
+                 "# comment\n\n  RuntimeFolder  sz  \"/opt/dovrelt/\"  \r\n"
+                 "Count dword 0x1F\nBig dword 4294967296\nWide qword 18446744073709551615\n"
+                 "Broken sz \"no end\nSelf sz \"a\\\"\n");
+  std::string text;
+  uint64_t number = 0;
+  EXPECT_EQ(StoreRead::Ok, ReadStoreText(settings, "RuntimeFolder", &text));
+  EXPECT_EQ("/opt/dovrelt/", text);
+  EXPECT_EQ(StoreRead::WrongType, ReadStoreText(settings, "Count", &text));
+  EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(settings, "Count", &number));
+  EXPECT_EQ(31u, number);
+  EXPECT_EQ(StoreRead::WrongType, ReadStoreNumber(settings, "Big", &number));
+  EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(settings, "Wide", &number));
+  EXPECT_EQ(~uint64_t{0}, number);
+  EXPECT_EQ(StoreRead::WrongType, ReadStoreText(settings, "Broken", &text));
+  EXPECT_EQ(StoreRead::WrongType, ReadStoreText(settings, "Self", &text));
+  EXPECT_EQ(StoreRead::WrongType, ReadStoreNumber(settings, "RuntimeFolder", &number));
+  EXPECT_EQ(StoreRead::NoValue, ReadStoreText(settings, "comment", &text));
+  EXPECT_EQ(StoreRead::NoFile, ReadStoreText(folder_ / "absent", "RuntimeFolder", &text));
+}
+
+TEST_F(UserStoreTest, AStoreThatCannotBeWrittenIsLeftAsItWas) {
+  StoreValue value = DwordValue("CODE", 63);
+  // The record's place is taken by a folder: the replacement cannot land.
+  std::filesystem::create_directories(path_);
+  EXPECT_FALSE(WriteUserStoreValues(&value, 1));
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp." + std::to_string(::getpid())));
+  // A regular file where a folder should be.
+  WriteFileBytes(folder_ / "plain", "x");
+  ScopedEnvironment env("DOVRELT_ERROR_RECORD", folder_ / "plain/error-record");
+  PrepareUserStore();
+  EXPECT_FALSE(WriteUserStoreValues(&value, 1));
+  EXPECT_EQ("x", ReadFileBytes(folder_ / "plain"));
+}
+
+TEST(UserStoreLocation, FollowsTheEnvironment) {
+  struct Case {
+    std::optional<std::string> direct, xdg, home;
+    std::string expected;
+  } cases[] = {
+      {"/r/record", "/x", "/h", "/r/record"},
+      {std::nullopt, "/x", "/h", "/x/dovrelt/error-record"},
+      {"", "relative", "/h", "/h/.config/dovrelt/error-record"},
+      {std::nullopt, std::nullopt, "/h", "/h/.config/dovrelt/error-record"},
+      {std::nullopt, std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment direct("DOVRELT_ERROR_RECORD", c.direct);
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnvironment home("HOME", c.home);
+    PrepareUserStore();
+    EXPECT_EQ(c.expected, UserStorePath());
+  }
+  PrepareUserStore();
+}
+
+TEST(UserStoreLocation, NoPlaceMeansNothingIsWritten) {
+  ScopedEnvironment direct("DOVRELT_ERROR_RECORD", std::nullopt);
+  ScopedEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnvironment home("HOME", std::nullopt);
+  PrepareUserStore();
+  StoreValue value = DwordValue("CODE", 63);
+  EXPECT_FALSE(WriteUserStoreValues(&value, 1));
+}
+
+}  // namespace
+}  // namespace dovrelt
