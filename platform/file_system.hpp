@@ -53,7 +53,8 @@ class FileSystem {
   // a leading "~" and separator from the home folder, anything else from the
   // current directory; "." and ".." are resolved
   // without touching the disk. ENAMETOOLONG when the result exceeds
-  // kMaxFullPathBytes, EILSEQ when it cannot be converted.
+  // kMaxFullPathBytes, EILSEQ when it cannot be converted or holds a NUL
+  // byte.
   virtual int FullPath(std::string_view name, FullName& out) = 0;
 
   // Opens (and, by the creation rule, creates or empties) a file. A second
@@ -75,6 +76,7 @@ class FileSystem {
 
   // Whether the file exists and could be opened (a directory could not).
   virtual int Probe(const FullName& name) = 0;
+  // EBUSY when this process holds the file open, under any name.
   virtual int Delete(const FullName& name) = 0;
 };
 

@@ -217,6 +217,14 @@ class PosixFiles final : public FileSystem {
     try {
       std::string path = name.native;
       FindExistingSpelling(path);
+      // A file held open on some channel cannot go, whatever name (a hard
+      // link, a path through a symbolic link) the deletion spells it by.
+      struct stat status;
+      if (Retrying([&] { return Calls().stat(path.c_str(), &status); }) == 0) {
+        for (const OpenRecord& held : open_) {
+          if (held.device == status.st_dev && held.inode == status.st_ino) return EBUSY;
+        }
+      }
       if (Retrying([&] { return Calls().unlink(path.c_str()); }) != 0) return errno;
       return 0;
     } catch (const std::bad_alloc&) {
@@ -226,6 +234,9 @@ class PosixFiles final : public FileSystem {
 
  private:
   int MakeFullPath(std::string_view name, FullName& out) {
+    // The system calls would end the name at a NUL byte, so the file opened
+    // or deleted would not be the one the channels record.
+    if (name.find('\0') != std::string_view::npos) return EILSEQ;
     std::vector<std::string> components;
     size_t floor = 0;  // components ".." may not remove (a drive's own directory)
     std::string_view rest = name;

@@ -46,7 +46,8 @@ SystemCalls RealSystemCalls();
 //   exact spelling always wins, and among several case variants the one
 //   first in byte order is taken;
 // - sharing is enforced among the files this process holds open (by device
-//   and inode); other processes are not asked.
+//   and inode), and a file held open cannot be deleted; other processes are
+//   not asked.
 FileSystem& PosixFileSystem();
 
 }  // namespace dovrelt

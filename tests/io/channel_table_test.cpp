@@ -261,6 +261,26 @@ TEST_F(ChannelTest, DeleteChecks) {
   EXPECT_FALSE(std::filesystem::exists(Path("data.txt")));
 }
 
+TEST_F(ChannelTest, AnOpenFileIsKeptUnderEverySpellingOfItsName) {
+  WriteFileBytes(Path("data.txt"), "x");
+  std::filesystem::create_hard_link(Path("data.txt"), Path("alias.txt"));
+  std::filesystem::create_directory_symlink(root_, Path("link"));
+  OpenChannel("data.txt", kInput, ShareDefault, 1, std::nullopt);
+  // Names that differ as text but are the open file.
+  EXPECT_RAISES(75, 0x8605, DeleteNamedFile("alias.txt"));
+  EXPECT_RAISES(75, 0x8605, DeleteNamedFile("link\\data.txt"));
+  // A NUL byte would end the name inside the system call.
+  const std::string_view withNul("data.txt\0x", 10);
+  EXPECT_RAISES(63, 0x8603, DeleteNamedFile(withNul));
+  EXPECT_RAISES(55, 0x2008, OpenChannel(withNul, kInput, ShareDefault, 2, std::nullopt));
+  EXPECT_EQ(nullptr, BoundSlot(2));
+  EXPECT_EQ("x", ReadFileBytes(Path("data.txt")));
+  CloseChannels({1});
+  DeleteNamedFile("alias.txt");
+  EXPECT_FALSE(std::filesystem::exists(Path("alias.txt")));
+  EXPECT_TRUE(std::filesystem::exists(Path("data.txt")));
+}
+
 TEST_F(ChannelTest, StatementsTakeTheNameFromTheStringStack) {
   const size_t blocks = CurrentStringSpaceCounts().blocksInUse;
   PushStringConstant("s.txt");

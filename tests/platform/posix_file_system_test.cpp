@@ -86,6 +86,7 @@ TEST_F(PosixFileSystemTest, FullPathFailures) {
   FullName full;
   EXPECT_EQ(ENXIO, files_.FullPath("s:\\zumei.csv", full));  // a letter without a directory
   EXPECT_EQ(EILSEQ, files_.FullPath("bad\x95", full));
+  EXPECT_EQ(EILSEQ, files_.FullPath(std::string("in.txt\0x", 8), full));  // a name the system would cut short
   EXPECT_EQ(ENAMETOOLONG, files_.FullPath("/" + std::string(260, 'n'), full));
   EXPECT_EQ(0, files_.FullPath("/" + std::string(259, 'n'), full));
 }
