@@ -1,10 +1,10 @@
 // Working out the `ProgramName` from the executable's path.
 #include "console/program_name.hpp"
 
+#include "platform/shift_jis_path.hpp"
+
 namespace dovrelt {
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::string& Name() {
   static std::string name;
@@ -18,7 +18,7 @@ std::string ProgramNameFromPath(std::string_view path) {
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c) && i + 1 < path.size()) {
+    if (IsShiftJisLeadByte(c) && i + 1 < path.size()) {
       ++i;  // the trail byte may be 0x5C ("\") and is not a separator
       continue;
     }
@@ -34,7 +34,7 @@ std::string ProgramNameFromPath(std::string_view path) {
   if (name.size() > kProgramNameLimit) {
     size_t keep = 0;
     while (keep < name.size()) {
-      size_t step = IsLeadByte(static_cast<unsigned char>(name[keep])) && keep + 1 < name.size() ? 2 : 1;
+      size_t step = IsShiftJisLeadByte(static_cast<unsigned char>(name[keep])) && keep + 1 < name.size() ? 2 : 1;
       if (keep + step > kProgramNameLimit) break;
       keep += step;
     }

@@ -89,6 +89,10 @@ void RemoveConsoleSignals() {
 bool TakeConsoleSignal(ConsoleSignal signal) {
   if (!g_flags[Slot(signal)]) return false;
   g_flags[Slot(signal)] = 0;
+  // The break signal set the break flag too. A flag already cleared means the
+  // statement hook has honoured this very signal; taken in again it would be
+  // a second Ctrl+C, and end the break report's key wait before any key.
+  if (signal == ConsoleSignal::Interrupt && g_breakFlag && *g_breakFlag == 0) return false;
   return true;
 }
 

@@ -23,7 +23,9 @@ enum class ConsoleSignal {
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal);
 void RemoveConsoleSignals();
 
-// Tests and clears one flag.
+// Tests and clears one flag. The break signal is one Ctrl+C: once the break
+// flag it set has been cleared (the statement hook honoured it), Interrupt is
+// cleared without being reported, so the console does not take it in again.
 bool TakeConsoleSignal(ConsoleSignal signal);
 
 enum class InputWait { Readable, TimedOut, Signalled };

@@ -10,8 +10,13 @@
 namespace dovrelt {
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// The processor exceptions, then SIGABRT: a failed check inside a library
+// (a corrupt heap, say) is no processor exception and gets no report, but it
+// must not leave the terminal raw either.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+bool IsProcessorException(int signal) { return signal != SIGABRT; }
 
 // Large enough for the report routine's buffers and, under the sanitizers,
 // their bookkeeping.
@@ -47,9 +52,13 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
       exception.code = (static_cast<uint32_t>(signal) << 16) | (static_cast<uint32_t>(info->si_code) & 0xFFFFu);
       exception.address = FaultAddress(info, context);
     }
-    if (g_report) g_report(exception);
-    if (g_restore) g_restore();
-    if (g_afterRestore) g_afterRestore(exception);
+    if (IsProcessorException(signal)) {
+      if (g_report) g_report(exception);
+      if (g_restore) g_restore();
+      if (g_afterRestore) g_afterRestore(exception);
+    } else if (g_restore) {
+      g_restore();
+    }
   }
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);

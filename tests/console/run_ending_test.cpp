@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/message_library.hpp"
+#include "support/child_process.hpp"
 #include "platform/user_store.hpp"
 #include "support/probe_process.hpp"
 #include "support/scratch_folder.hpp"
@@ -185,6 +186,26 @@ TEST_F(RunEndingTest, DuringAComputation) {
       EXPECT_EQ("computing\r\n", r.out);
     }
   }
+}
+
+// The break signal is one Ctrl+C: once it has ended the computation it must
+// not also count as the key that the break report waits for.
+TEST_F(RunEndingTest, TheBreakSignalIsNotAlsoTheKeyOfTheReport) {
+  for (const auto& [name, value] : Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+  testing_support::ChildProcess child(Args("loop"));
+  ASSERT_TRUE(child.Started());
+  ASSERT_NE(std::string::npos, child.ReadOutputUntil("computing\r\n", 10000).find("computing\r\n"));
+  ::kill(child.Pid(), SIGINT);
+  ASSERT_NE(std::string::npos, child.ReadOutputUntil(kPressAnyKey, 10000).find(kPressAnyKey));
+  testing_support::SleepMilliseconds(300);
+  int status = 0;
+  EXPECT_EQ(0, ::waitpid(child.Pid(), &status, WNOHANG)) << "the report did not wait for a key";
+  child.WriteInput("x\n");
+  EXPECT_EQ(0, child.Finish(10000));
+  const std::string& out = child.output;
+  ASSERT_GE(out.size(), kPressAnyKey.size() + 2);
+  EXPECT_EQ(kPressAnyKey + "\r\n", out.substr(out.size() - kPressAnyKey.size() - 2)) << out;
+  EXPECT_EQ("A\r\n\x1A", File());
 }
 
 }  // namespace

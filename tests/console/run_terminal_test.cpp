@@ -137,5 +137,16 @@ TEST_F(RunTerminalTest, ProcessorExceptionBoxThenTheSignal) {
   EXPECT_EQ(70u, line);
 }
 
+TEST_F(RunTerminalTest, AnAbortStillGivesTheTerminalBack) {
+  const std::string mode = folder_ / "mode";
+  auto tmux = Start("abort", "; s=$?; stty -a > " + ShellQuote({mode}) + "; (exit $s)");
+  ASSERT_TRUE(WaitForLine(status_, std::to_string(128 + SIGABRT)));
+  EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
+  const std::string settings = ReadFileBytes(mode);
+  EXPECT_NE(std::string::npos, settings.find(" icanon")) << settings;
+  EXPECT_NE(std::string::npos, settings.find(" echo ")) << settings;
+  EXPECT_EQ("A\r\n", File());  // as after a processor exception, the files are not closed
+}
+
 }  // namespace
 }  // namespace dovrelt

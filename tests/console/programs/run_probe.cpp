@@ -11,6 +11,7 @@
 //   run_probe end <file> <n> line 60 ends with EndRun(n), no key wait
 //   run_probe return <file>  the main routine simply returns
 //   run_probe crash <file>   line 70 writes to address 16 (a processor exception)
+//   run_probe abort <file>   line 75 calls abort() (a failed check of a library)
 //   run_probe oserror <file> line 90 opens <file>.d/x, in a folder that does not exist
 //   run_probe box <file>     no run: shows a stop box the way a failed start-up does
 #include <cstdlib>
@@ -87,6 +88,9 @@ void ProbeMain() {
   } else if (g_scenario == "crash") {
     SetSourceLine(70);
     asm volatile("movl $0, 16" ::: "memory");
+  } else if (g_scenario == "abort") {
+    SetSourceLine(75);
+    std::abort();
   } else if (g_scenario == "oserror") {
     SetSourceLine(90);
     OpenChannel(g_file + ".d/x", OpenMode::NewOutput, 0, 2, std::nullopt);
