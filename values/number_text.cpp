@@ -17,19 +17,6 @@ size_t NonFiniteText(Extended value, char* out) {
   return 4;
 }
 
-// |exponent| with at least `minimum` digits.
-char* WriteExponentDigits(char* out, int exponent, int minimum) {
-  char reversed[8];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + exponent % 10);
-    exponent /= 10;
-  } while (exponent != 0);
-  while (n < minimum) reversed[n++] = '0';
-  while (n > 0) *out++ = reversed[--n];
-  return out;
-}
-
 size_t LayOut(bool negative, const DecimalDigits& r, PrecisionClass precision, char* out) {
   const int p = SignificantDigitsOf(precision);
   const int d = r.count;
@@ -65,6 +52,18 @@ size_t LayOut(bool negative, const DecimalDigits& r, PrecisionClass precision, c
 }
 
 }  // namespace
+
+char* WriteExponentDigits(char* out, int magnitude, int minimumDigits) {
+  char reversed[8];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n < minimumDigits) reversed[n++] = '0';
+  while (n > 0) *out++ = reversed[--n];
+  return out;
+}
 
 PrecisionClass PrecisionClassOf(NumericKind kind) {
   return kind == NumericKind::Single ? PrecisionClass::Short : PrecisionClass::Long;

@@ -32,6 +32,11 @@ int SignificantDigitsOf(PrecisionClass precision);
 // through, print as " INF", "-INF" or " NAN".
 size_t NumberToText(Extended value, NumericKind kind, char* out);
 
+// Writes `magnitude` (0..99999) in decimal with leading zeros up to
+// `minimumDigits` (at most 8) and returns the end: the exponent digits of
+// free-format and picture text alike.
+char* WriteExponentDigits(char* out, int magnitude, int minimumDigits);
+
 // The same layout with an explicit precision, for the overflow text of picture
 // fields, which pairs `Int16` with 6 digits and `Int32` with 15. A `Long`
 // value is taken as a double (exact for every value of the `Long` kinds); a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/shift_jis_path.hpp"
 #include "values/exact_decimal.hpp"
 #include "values/number_text.hpp"
 
@@ -14,8 +15,6 @@ namespace dovrelt {
 namespace {
 
 constexpr int kFieldDigits = 17;
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
@@ -178,15 +177,7 @@ size_t FormatExponent(Extended value, NumericKind kind, const PictureField& f, c
   }
   *o++ = ExponentLetterOf(kind);
   *o++ = exponent < 0 ? '-' : '+';
-  char reversed[8];
-  int count = 0;
-  int rest = absExponent;
-  do {
-    reversed[count++] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  while (count < f.exponentDigits) reversed[count++] = '0';
-  while (count > 0) *o++ = reversed[--count];
+  o = WriteExponentDigits(o, absExponent, f.exponentDigits);
   return static_cast<size_t>(o - out);
 }
 
@@ -226,7 +217,7 @@ size_t CopyLiteralText(std::string_view picture, size_t position, LineState& lin
     if (c == '\t') {
       AppendTab(line, text);
       ++position;
-    } else if (IsLeadByte(c) && position + 1 < picture.size()) {
+    } else if (IsShiftJisLeadByte(c) && position + 1 < picture.size()) {
       AppendDoubleByte(picture[position], picture[position + 1], line, text);
       position += 2;
     } else {
