@@ -101,7 +101,7 @@ size_t ConsoleItemCapacity(size_t count) { return ExpansionLimit(count) + kMaxSe
 
 ConsoleLayout LayOutConsoleItem(uint16_t column, uint16_t width, const char* bytes, size_t count,
                                 ItemSeparator separator, char* out) {
-  const bool hasTabs = std::memchr(bytes, kTab, count) != nullptr;
+  const bool hasTabs = count != 0 && std::memchr(bytes, kTab, count) != nullptr;
   const size_t limit = ExpansionLimit(count);
   size_t length = count;
   if (hasTabs) {

@@ -1,0 +1,112 @@
+// The ".MIF" header, the cell polygons and the ".mid" rows, statement by
+// statement as the run writes them.
+#include "app/mapinfo_writer.hpp"
+
+#include <string_view>
+
+#include "app/conversion_state.hpp"
+#include "app/statement_forms.hpp"
+#include "console/run_control.hpp"
+#include "io/picture_statement.hpp"
+#include "io/picture_targets.hpp"
+#include "values/string_operations.hpp"
+
+namespace dovrelt {
+namespace {
+
+constexpr std::string_view kPointPicture = "####.#########";
+
+// One string item on the interchange channel.
+void PrintText(std::string_view text, ItemSeparator after) {
+  ToFile(kMapInfoChannel);
+  EmitStringItem(text, after);
+}
+
+// A polygon point line: two numbers in the point picture, nothing between
+// them, then the line end. A corner that is a sum or difference is an
+// expression; the edges themselves are variables.
+void PrintPoint(double lon, PictureItemSite lonSite, double lat, PictureItemSite latSite) {
+  BeginPictureOnFile(kMapInfoChannel, kPointPicture);
+  EmitPictureItem(NumericKind::Double, lon, ItemSeparator::Adjacent, lonSite);
+  EmitPictureItem(NumericKind::Double, lat, ItemSeparator::EndOfStatement, latSite);
+  EndPicture();
+}
+
+// One value of the attribute row in its picture, the line left open unless
+// it is the last.
+void PrintAttribute(std::string_view picture, double value, ItemSeparator after) {
+  BeginPictureOnFile(kMapInfoChannel, picture);
+  EmitPictureItem(NumericKind::Double, value, after, PictureItemSite::DoubleVariable);
+  EndPicture();
+}
+
+constexpr PictureItemSite kVariable = PictureItemSite::DoubleVariable;
+constexpr PictureItemSite kExpression = PictureItemSite::DoubleExpression;
+
+}  // namespace
+
+// ---- the header ------------------------------------------------------------------
+
+void WriteMifHeader() {
+  SetSourceLine(48); PrintText("Version 300", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(49); PrintText("Charset ", ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(50);
+  ToFile(kMapInfoChannel);
+  CharCodesToString({34}); PushStringConstant("WindowsJapanese"); ConcatStrings();
+  CharCodesToString({34}); ConcatStrings();
+  EmitStringItem(ItemSeparator::EndOfStatement);
+  StatementHook();
+  SetSourceLine(51);
+  ToFile(kMapInfoChannel);
+  PushStringConstant("Delimiter "); CharCodesToString({34}); ConcatStrings();
+  PushStringConstant(","); ConcatStrings(); CharCodesToString({34}); ConcatStrings();
+  EmitStringItem(ItemSeparator::EndOfStatement);
+  StatementHook();
+  SetSourceLine(52); PrintText("CoordSys Earth Projection 1, 0", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(53); PrintText("Columns 6", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(54); PrintText("  h Integer", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(55); PrintText("  e_l Decimal(12, 10)", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(56); PrintText("  e_m Decimal(12, 10)", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(57); PrintText("  kei Decimal(6, 1)", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(58); PrintText("  hou Decimal(7, 1)", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(59); PrintText("  lap Decimal(9, 2)", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(60); PrintText("Data", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(61); ToFile(kMapInfoChannel); EmitEmptyStatement(); StatementHook();
+}
+
+// ---- one cell polygon ---------------------------------------------------------------
+
+void WriteRegion(double x, double y) {
+  SetSourceLine(100); PrintText("Region  1", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(101); PrintText("  5", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(102); PrintPoint(x, kVariable, y, kVariable); StatementHook();
+  SetSourceLine(103); PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, y, kVariable); StatementHook();
+  SetSourceLine(104);
+  PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, StoreDouble(Extended{y} - kLatStep), kExpression);
+  StatementHook();
+  SetSourceLine(105); PrintPoint(x, kVariable, StoreDouble(Extended{y} - kLatStep), kExpression); StatementHook();
+  SetSourceLine(106); PrintPoint(x, kVariable, y, kVariable); StatementHook();
+  SetSourceLine(107); PrintText("    Pen (1,2,0) ", ItemSeparator::EndOfStatement); StatementHook();
+  SetSourceLine(108); PrintText("    Brush (1,0,16777215)", ItemSeparator::EndOfStatement); StatementHook();
+}
+
+// ---- one attribute row ------------------------------------------------------------------
+
+void WriteMidRow(const CellValues& values) {
+  SetSourceLine(268);
+  ToFile(kMapInfoChannel);
+  EmitNumberItem(NumericKind::Single, values.h, ItemSeparator::Adjacent);
+  StatementHook();
+  SetSourceLine(269); PrintText(",", ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(270); PrintAttribute("##.##########", values.e_l, ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(271); PrintText(",", ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(272); PrintAttribute("##.##########", values.e_m, ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(273); PrintText(",", ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(274); PrintAttribute("###.#", values.kei, ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(275); PrintText(",", ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(276); PrintAttribute("####.#", values.hou, ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(277); PrintText(",", ItemSeparator::Adjacent); StatementHook();
+  SetSourceLine(278); PrintAttribute("######.##", values.lap, ItemSeparator::EndOfStatement); StatementHook();
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,337 @@
+// The conversion run end to end: the built program on a sample CD, answered
+// line by line on standard input (the console as a plain stream), once in a
+// real terminal; the output pair byte for byte against the golden files, the
+// console transcript, the work files, and every way the run stops early.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/scratch_folder.hpp"
+#include "support/tmux_session.hpp"
+
+namespace dovrelt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::ReadFileBytes;
+using testing_support::RunCommand;
+using testing_support::ScopedEnvironment;
+using testing_support::ScratchFolder;
+using testing_support::ShellQuote;
+using testing_support::TmuxSession;
+using testing_support::WriteFileBytes;
+
+const std::string kProgram = std::string(DOVRELT_BINARY_DIR) + "/dovrelt";
+const std::string kMakeSampleCd = std::string(DOVRELT_BINARY_DIR) + "/make_sample_cd";
+const std::string kGolden = std::string(DOVRELT_SOURCE_DIR) + "/tests/app/golden/";
+
+// The edge-window fixture (see golden/README.md).
+const std::vector<std::string> kEdgeWindowCd = {"--sheets",     "533944,533945,533946,533955",
+                                                "--duplicate",  "533945",
+                                                "--nodata-row", "533946:3",
+                                                "--short-row",  "533946:2:17"};
+// ymax is the north edge of 533945 and 533946 and the south edge of 533955,
+// xmax the west edge of column 4 of 533946 and xmin that of column 199 of
+// 533945, as the program computes them: closed row and xmin tests, open
+// xmax test.
+const std::string kEdgeWindow = "35.750000012417637\n35.7486\n139.7518750001327\n139.7487500087591\n";
+
+// What the console shows up to the base name prompt, as UTF-8.
+const std::string kDialogue =
+    "国土地理院５０ｍメッシュ標高\r\n"
+    "　→　傾斜（傾斜，方向，ラプラシアン）mapinfo　計算・変換\r\n"
+    "ＣＤドライブ（ 例　r: ）r:\r\n"
+    "切り出す範囲を指定してください\r\n"
+    "緯度方向最大0.167(0.10程度)　経度方向最大0.25(0.15程度)を目安にしてください。\r\n";
+const std::string kYmax = "ymax（緯度方向北側，十進数で）? ";
+const std::string kYmin = "ymin（緯度方向南側，十進数で）? ";
+const std::string kXmax = "xmax（経度方向東側，十進数で）? ";
+const std::string kXmin = "xmin（経度方向西側，十進数で）? ";
+const std::string kName = "新しいファイル名? ";
+
+std::string ErrorReport(int line, int code) {
+  return "\r\nDovrelt.bas [" + std::to_string(line) + "行]:エラー[" + std::to_string(code) +
+         "]\r\n任意のキーを押してください";
+}
+
+// One scratch folder per test: the CD, the folder the program runs in, and
+// the per-user folder (drive table, error record), so that no test reads or
+// writes the user's own settings.
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  void MakeCd(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {kMakeSampleCd, cd_};
+    argv.insert(argv.end(), options.begin(), options.end());
+    ASSERT_EQ(0, RunCommand(argv).status) << "make_sample_cd failed";
+  }
+
+  struct Run {
+    int status = -1;
+    std::string transcript;
+  };
+
+  // Runs the program with `answers` on standard input, which then ends (an
+  // error report's key wait, or a prompt after the last answer, then finds
+  // the window closed).
+  Run RunProgram(const std::string& answers) {
+    ScopedEnvironment drives("DOVRELT_DRIVES", "r:" + cd_);
+    ScopedEnvironment config("XDG_CONFIG_HOME", config_);
+    ScopedEnvironment record("DOVRELT_ERROR_RECORD", std::nullopt);
+    ChildProcess child({"sh", "-c", "cd " + ShellQuote({work_}) + " && exec " + ShellQuote({kProgram})});
+    Run run;
+    if (!child.Started()) return run;
+    child.WriteInput(answers);
+    child.CloseInput();
+    run.status = child.Finish(30000);
+    run.transcript = child.output;
+    return run;
+  }
+
+  std::string Work(const std::string& name) const { return work_ + "/" + name; }
+  bool Exists(const std::string& name) const { return fs::exists(Work(name)); }
+
+  ScratchFolder scratch_;
+  std::string cd_ = scratch_ / "cd";
+  std::string work_ = scratch_ / "work";
+  std::string config_ = scratch_ / "config";
+
+  void SetUp() override {
+    fs::create_directories(work_);
+    fs::create_directories(config_);
+  }
+};
+
+// ---- a complete run --------------------------------------------------------------------
+
+TEST_F(ConversionRunTest, EdgeWindowWritesTheGoldenPairAndRemovesTheWorkFiles) {
+  MakeCd(kEdgeWindowCd);
+  const Run run = RunProgram("r:\n" + kEdgeWindow + "edge_window\n\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(ReadFileBytes(kGolden + "edge_window.MIF"), ReadFileBytes(Work("edge_window.MIF")));
+  EXPECT_EQ(ReadFileBytes(kGolden + "edge_window.mid"), ReadFileBytes(Work("edge_window.mid")));
+  EXPECT_FALSE(Exists("edge_window.txt"));
+  EXPECT_FALSE(Exists("edge_window.tmp"));
+
+  // 533944 lies west of the window and shows only its code; 533945 is read
+  // twice; 533955 touches the window's north edge, is opened and has no row
+  // in it. Row 1 of the sheets below lies on ymax and is taken, as is the
+  // column on xmin; the column on xmax is not (5 columns). The calculation
+  // shows each new grid row (rows count northwards).
+  EXPECT_EQ(kDialogue + kYmax + "35.750000012417637\r\n" + kYmin + "35.7486\r\n" + kXmax + "139.7518750001327\r\n" +
+                kXmin + "139.7487500087591\r\n" + kName + "edge_window\r\n" +
+                "  533944  533945\r\n"
+                "r:\\data\\5339\\533945.mem  東京南東部\r\n"
+                "   1   2   3   4  533945\r\n"
+                "r:\\data\\5339\\533945.mem  東京南東部\r\n"
+                "   1   2   3   4  533946\r\n"
+                "r:\\data\\5339\\533946.mem  横浜南西部\r\n"
+                "   1   2   3   4  533955\r\n"
+                "r:\\data\\5339\\533955.mem  東京北東部\r\n"
+                "\r\n"
+                "データ範囲チェック\r\n"
+                " 139.748750009               139.75125 \r\n"
+                " 35.748750012                35.750000012 \r\n"
+                " 139.7500000045              35.749375012 \r\n"
+                " 56.5235108111272            46.2256169423057 \r\n"
+                " 4             5 \r\n"
+                "データ数： 25 \r\n"
+                "データ配列処理中\r\n"
+                "計算処理中\r\n"
+                "    4    3    2    1    4    3    2    1    4    3    1\r\n"
+                "処理終了? \r\n",
+            run.transcript);
+}
+
+TEST_F(ConversionRunTest, TerminalRunAnsweredAtThePromptsWritesTheSamePair) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  MakeCd(kEdgeWindowCd);
+  TmuxSession tmux("cd " + ShellQuote({work_}) + " && exec env " +
+                   ShellQuote({"DOVRELT_DRIVES=r:" + cd_, "XDG_CONFIG_HOME=" + config_, kProgram}));
+  ASSERT_TRUE(tmux.Started());
+  const std::vector<std::pair<std::string, std::string>> dialogue = {
+      {"ＣＤドライブ", "r:"},
+      {"ymax（", "35.750000012417637"},
+      {"ymin（", "35.7486"},
+      {"xmax（", "139.7518750001327"},
+      {"xmin（", "139.7487500087591"},
+      {"新しいファイル名?", "edge_window"},
+  };
+  for (const auto& [prompt, answer] : dialogue) {
+    ASSERT_TRUE(tmux.WaitForText(prompt)) << "no prompt " << prompt;
+    tmux.Type(answer);
+    tmux.Keys({"Enter"});
+  }
+  ASSERT_TRUE(tmux.WaitForText("処理終了?", 20000));
+  EXPECT_TRUE(tmux.WaitForText("データ数： 25"));
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForExit());
+  EXPECT_EQ(0, tmux.ExitStatus());
+  EXPECT_EQ(ReadFileBytes(kGolden + "edge_window.MIF"), ReadFileBytes(Work("edge_window.MIF")));
+  EXPECT_EQ(ReadFileBytes(kGolden + "edge_window.mid"), ReadFileBytes(Work("edge_window.mid")));
+  EXPECT_FALSE(Exists("edge_window.txt"));
+  EXPECT_FALSE(Exists("edge_window.tmp"));
+}
+
+// ---- the dialogue ------------------------------------------------------------------------
+
+TEST_F(ConversionRunTest, RefusedLimitsAreAskedAgainFromYmaxWithoutAWord) {
+  const Run run = RunProgram(
+      "r:\n"
+      "35.7\n35.7\n"                    // ymin = ymax
+      "60\n45\n"                        // latitudes adding up to more than 100
+      "35.75\n35.74\n139.75\n139.75\n"  // xmin = xmax: back to ymax
+      "35.75\n35.74\n99.9\n99.8\n"      // longitudes adding up to less than 200
+      "35.75\n35.74\n139.76\n139.75\n"); // accepted; the input ends at the name
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(kDialogue + kYmax + "35.7\r\n" + kYmin + "35.7\r\n" + kYmax + "60\r\n" + kYmin + "45\r\n" + kYmax +
+                "35.75\r\n" + kYmin + "35.74\r\n" + kXmax + "139.75\r\n" + kXmin + "139.75\r\n" + kYmax +
+                "35.75\r\n" + kYmin + "35.74\r\n" + kXmax + "99.9\r\n" + kXmin + "99.8\r\n" + kYmax + "35.75\r\n" +
+                kYmin + "35.74\r\n" + kXmax + "139.76\r\n" + kXmin + "139.75\r\n" + kName,
+            run.transcript);
+  EXPECT_TRUE(fs::is_empty(work_));
+}
+
+// ---- the size limit ----------------------------------------------------------------------
+
+// A column of twelve sheets, 2400 rows of cells from 35.3337 N; the window
+// takes the second column of cells and 2200 or 2201 rows of it.
+struct LimitCase {
+  const char* ymax;
+  int rows;
+  bool refused;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.rows << " rows"; }
+
+class RowLimitTest : public ConversionRunTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(RowLimitTest, MoreThan2200RowsAreRefusedAfterTheCellCount) {
+  const LimitCase c = GetParam();
+  MakeCd({"--block", "533900", "12x1"});
+  const Run run = RunProgram(std::string("r:\n") + c.ymax + "\n35.3335\n139.0009\n139.0003\nlimit\n\n");
+  EXPECT_EQ(0, run.status);
+  const std::string rows = std::to_string(c.rows);
+  const std::string sizeLines = " " + rows + " " + std::string(8, ' ') + " 1 \r\nデータ数： " + rows + " \r\n";
+  if (c.refused) {
+    EXPECT_TRUE(run.transcript.ends_with(sizeLines + "処理範囲が大きすぎます。エラー? \r\n")) << run.transcript;
+    EXPECT_TRUE(Exists("limit.MIF"));
+    EXPECT_TRUE(Exists("limit.txt"));
+    EXPECT_FALSE(Exists("limit.tmp"));
+    EXPECT_FALSE(Exists("limit.mid"));
+  } else {
+    EXPECT_NE(std::string::npos, run.transcript.find(sizeLines + "データ配列処理中\r\n計算処理中\r\n")) << run.transcript;
+    EXPECT_TRUE(run.transcript.ends_with("\r\n処理終了? \r\n"));
+    const std::string mid = ReadFileBytes(Work("limit.mid"));
+    EXPECT_EQ(static_cast<size_t>(c.rows), static_cast<size_t>(std::count(mid.begin(), mid.end(), '\n')));
+    EXPECT_FALSE(Exists("limit.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowLimitTest,
+                         ::testing::Values(LimitCase{"36.2502", 2200, false}, LimitCase{"36.2505", 2201, true}));
+
+// ---- runs that stop with an error report ---------------------------------------------------
+
+TEST_F(ConversionRunTest, EmptyWindowOverflowsTheRowCountAtLine157AfterTheRangeLines) {
+  MakeCd(kEdgeWindowCd);
+  const Run run = RunProgram("r:\n35.1\n35.0\n139.9\n139.8\nempty\n");
+  EXPECT_EQ(0, run.status);
+  // No sheet overlaps: the extent keeps its starting values and the mean
+  // latitude is 0.
+  EXPECT_TRUE(run.transcript.ends_with(kName + "empty\r\n" +
+                                       "  533944  533945  533945  533946  533955\r\n"
+                                       "データ範囲チェック\r\n"
+                                       " 1000         -1000 \r\n"
+                                       " 1000         -1000 \r\n"
+                                       " 0             0 \r\n"
+                                       " 69.566609607089             46.0672641598299 \r\n" +
+                                       ErrorReport(157, 6)))
+      << run.transcript;
+  // The header alone, and an empty cell list; nothing is cleaned up.
+  const std::string golden = ReadFileBytes(kGolden + "edge_window.MIF");
+  EXPECT_EQ(golden.substr(0, golden.find("Region")) + "\x1a", ReadFileBytes(Work("empty.MIF")));
+  EXPECT_EQ("\x1a", ReadFileBytes(Work("empty.txt")));
+}
+
+// A file the run creates exists already: the run stops at its open, leaves
+// the file as it was, and keeps whatever it had written up to then.
+struct ExistingFileCase {
+  const char* extension;
+  int line;
+  std::vector<std::string> left;  // the files of the run afterwards
+};
+
+void PrintTo(const ExistingFileCase& c, std::ostream* out) { *out << c.extension; }
+
+class ExistingFileTest : public ConversionRunTest, public ::testing::WithParamInterface<ExistingFileCase> {};
+
+TEST_P(ExistingFileTest, StopsAtItsOpenWithError64AndLeavesItUntouched) {
+  const ExistingFileCase& c = GetParam();
+  MakeCd(kEdgeWindowCd);
+  const std::string existing = std::string("base") + c.extension;
+  WriteFileBytes(Work(existing), "kept\r\n");
+  const Run run = RunProgram("r:\n" + kEdgeWindow + "base\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_TRUE(run.transcript.ends_with(ErrorReport(c.line, 64))) << run.transcript;
+  EXPECT_EQ("kept\r\n", ReadFileBytes(Work(existing)));
+  for (const char* extension : {".MIF", ".txt", ".tmp", ".mid"}) {
+    const std::string name = std::string("base") + extension;
+    const bool left = std::find(c.left.begin(), c.left.end(), extension) != c.left.end();
+    EXPECT_EQ(left, Exists(name)) << name;
+  }
+  if (std::string(c.extension) != ".MIF") {
+    EXPECT_EQ(c.line > 46, ReadFileBytes(Work("base.MIF")) == ReadFileBytes(kGolden + "edge_window.MIF"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExistingFileTest,
+    ::testing::Values(ExistingFileCase{".MIF", 45, {".MIF"}}, ExistingFileCase{".txt", 46, {".MIF", ".txt"}},
+                      ExistingFileCase{".tmp", 178, {".MIF", ".txt", ".tmp"}},
+                      ExistingFileCase{".mid", 208, {".MIF", ".txt", ".tmp", ".mid"}}),
+    [](const ::testing::TestParamInfo<ExistingFileCase>& info) { return std::string(info.param.extension + 1); });
+
+// The CD is not where the drive text says, or a sheet file is missing or
+// ends early: the open or read fails with its error at its line.
+struct BrokenCdCase {
+  const char* name;
+  const char* drive;
+  std::vector<std::string> cdOptions;
+  const char* removedSheet;  // a sheet file taken off the CD, or ""
+  int line;
+  int code;
+};
+
+void PrintTo(const BrokenCdCase& c, std::ostream* out) { *out << c.name; }
+
+class BrokenCdTest : public ConversionRunTest, public ::testing::WithParamInterface<BrokenCdCase> {};
+
+TEST_P(BrokenCdTest, StopsWithTheFileError) {
+  const BrokenCdCase& c = GetParam();
+  MakeCd(c.cdOptions);
+  if (*c.removedSheet) {
+    ASSERT_TRUE(fs::remove(cd_ + "/data/5339/" + c.removedSheet + ".mem"));
+  }
+  const Run run = RunProgram(std::string(c.drive) + "\n" + kEdgeWindow + "base\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_TRUE(run.transcript.ends_with(ErrorReport(c.line, c.code))) << run.transcript;
+  EXPECT_TRUE(Exists("base.MIF"));
+  EXPECT_TRUE(Exists("base.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cds, BrokenCdTest,
+    ::testing::Values(BrokenCdCase{"DriveNotMapped", "q:", {"--sheets", "533945"}, "", 64, 72},
+                      BrokenCdCase{"SheetFileMissing", "r:", {"--sheets", "533945"}, "533945", 84, 63},
+                      BrokenCdCase{"SheetFileEndsEarly", "r:", {"--sheets", "533945", "--truncate", "533945:150"}, "",
+                                   88, 54}),
+    [](const ::testing::TestParamInfo<BrokenCdCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dovrelt

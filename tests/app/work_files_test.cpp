@@ -1,0 +1,105 @@
+// The work files and the grid: cell list lines byte for byte, the extent and
+// grid size read back from them, and the assembly that re-reads the lines at
+// fixed positions, places the cells and writes the cell index.
+#include "app/work_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/channel_table.hpp"
+#include "support/expect_raise.hpp"
+#include "support/scratch_folder.hpp"
+#include "values/integer_conversion.hpp"
+#include "values/string_operations.hpp"
+#include "values/string_stack.hpp"
+
+namespace dovrelt {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+
+struct Cell {
+  double x, y, h;
+};
+
+class WorkFilesTest : public ::testing::Test {
+ protected:
+  WorkFilesTest() {
+    run_.latStep = kLatStep;
+    run_.lonStep = kLonStep;
+    PushStringConstant(base_);
+    AssignString(run_.baseName);
+  }
+  ~WorkFilesTest() override { CloseAllChannels(); }
+
+  // The cell list as the sheet scan leaves it.
+  std::string WriteCellList(std::initializer_list<Cell> cells) {
+    OpenChannel(base_ + ".txt", OpenMode::NewOutput, ShareDefault, kCellListChannel, std::nullopt);
+    for (const Cell& c : cells) WriteCellListLine(c.x, c.y, c.h);
+    CloseChannels({kCellListChannel});
+    return ReadFileBytes(base_ + ".txt");
+  }
+
+  ScratchFolder scratch_;
+  std::string base_ = scratch_ / "w";
+  ConversionState run_;
+};
+
+TEST_F(WorkFilesTest, CellListLinesAreThirtySevenCharactersAtAnyValue) {
+  // The extremes the scan can write: longitudes 100 to below 1000, latitudes
+  // 0 to below 100, elevations -999.8 to 9999.9.
+  EXPECT_EQ(
+      " 139.500000000,  35.250000000,   12.3\r\n"
+      " 100.000625000,   0.250000000, -999.8\r\n"
+      " 999.999375000,  99.999583333, 9999.9\r\n"
+      "\x1a",
+      WriteCellList({{139.5, 35.25, 12.3}, {100.000625, 0.25, -999.8}, {999.999375, 99.999583333, 9999.9}}));
+}
+
+TEST_F(WorkFilesTest, AssemblyPlacesEveryCellAndIndexesItInListOrder) {
+  const double x0 = 139.5, y0 = 35.25;
+  WriteCellList({
+      {x0, y0 + 2 * kLatStep, 9999.9},               // north-west corner
+      {x0 + 3 * kLonStep, y0 + 2 * kLatStep, -999.8},  // north-east corner
+      {x0 + kLonStep, y0, 0},                        // south row
+      {x0 + kLonStep, y0, 0},                        // the same cell again (a duplicate index record)
+  });
+
+  ScanDataExtent(run_);
+  // The extent is what the list says, at nine decimals.
+  EXPECT_EQ(139.5, run_.extent.lonmin);
+  EXPECT_EQ(139.501875, run_.extent.lonmax);
+  EXPECT_EQ(35.25, run_.extent.latmin);
+  EXPECT_EQ(35.250833333, run_.extent.latmax);
+  ComputeGridSize(run_);
+  EXPECT_EQ(3, run_.nrows);
+  EXPECT_EQ(4, run_.ncols);
+
+  CreateElevationGrid(run_.grid);
+  AssembleGrid(run_);
+  EXPECT_EQ(" 3 , 1 \r\n 3 , 4 \r\n 1 , 2 \r\n 1 , 2 \r\n\x1a", ReadFileBytes(base_ + ".tmp"));
+  for (int32_t r = 0; r <= 4; ++r) {
+    for (int32_t c = 0; c <= 5; ++c) {
+      float expected = r <= 3 && c <= 4 ? GridMissing : 0.0f;  // outside the block: as created
+      if (r == 3 && c == 1) expected = 9999.9f;
+      if (r == 3 && c == 4) expected = -999.8f;
+      if (r == 1 && c == 2) expected = 0.0f;
+      EXPECT_EQ(expected, GridElement(run_.grid, r, c)) << "row " << r << " column " << c;
+    }
+  }
+}
+
+TEST_F(WorkFilesTest, EmptyCellListKeepsTheStartingExtentAndOverflowsTheRowCount) {
+  EXPECT_EQ("\x1a", WriteCellList({}));
+  ScanDataExtent(run_);
+  EXPECT_EQ(1000, run_.extent.lonmin);
+  EXPECT_EQ(1000, run_.extent.latmin);
+  EXPECT_EQ(-1000, run_.extent.lonmax);
+  EXPECT_EQ(-1000, run_.extent.latmax);
+  EXPECT_RAISES(6, kAssignToInt16Location, ComputeGridSize(run_));
+}
+
+}  // namespace
+}  // namespace dovrelt
