@@ -19,7 +19,7 @@ namespace dovrelt {
 namespace {
 
 // The module the reports name.
-constexpr char kModuleName[] = "Dovrelt.bas";
+constexpr char kModuleName[] = "Dovrelt.cpp";
 const ModuleRecord kModule{static_cast<uint16_t>(sizeof kModuleName - 1), kModuleName};
 
 // ---- the dialogue's texts, Shift-JIS -------------------------------------------------

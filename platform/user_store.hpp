@@ -9,7 +9,7 @@
 //
 //   # comment lines and blank lines are ignored
 //   NAME  TYPE   VALUE
-//   MODL  sz     "Dovrelt.bas"
+//   MODL  sz     "Dovrelt.cpp"
 //   LINE  dword  284
 //   XADDR qword  0x00005566778899aa
 //

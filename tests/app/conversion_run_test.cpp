@@ -56,7 +56,7 @@ const std::string kXmin = "xmin（経度方向西側，十進数で）? ";
 const std::string kName = "新しいファイル名? ";
 
 std::string ErrorReport(int line, int code) {
-  return "\r\nDovrelt.bas [" + std::to_string(line) + "行]:エラー[" + std::to_string(code) +
+  return "\r\nDovrelt.cpp [" + std::to_string(line) + "行]:エラー[" + std::to_string(code) +
          "]\r\n任意のキーを押してください";
 }
 

@@ -41,8 +41,8 @@ void RunMain(std::function<void()> body) {
   Body() = nullptr;
 }
 
-// "\r\nDovrelt.bas [284行]:エラー[63]"
-const std::string kError63AtLine284 = "\r\nDovrelt.bas [284\x8D\x73]:\x83\x47\x83\x89\x81\x5B[63]";
+// "\r\nDovrelt.cpp [284行]:エラー[63]"
+const std::string kError63AtLine284 = "\r\nDovrelt.cpp [284\x8D\x73]:\x83\x47\x83\x89\x81\x5B[63]";
 const std::string kPressAnyKey = kPressAnyKeyText;
 // The fixture library's text for 63.
 const std::string kFixtureText63 =
@@ -134,7 +134,7 @@ TEST_F(ErrorReportTest, TheRecordAfterAnError) {
     SetSourceLine(284);
     RaiseRuntimeError(63, 0x8603);
   });
-  EXPECT_EQ("Dovrelt.bas", RecordText("MODL"));
+  EXPECT_EQ("Dovrelt.cpp", RecordText("MODL"));
   EXPECT_EQ(284u, RecordNumber("LINE"));
   EXPECT_EQ(63u, RecordNumber("CODE"));
   EXPECT_EQ(0x86u, RecordNumber("FUNC"));
@@ -204,7 +204,7 @@ TEST_F(ErrorReportTest, BreakCodeGivesTheBreakReport) {
     RaiseRuntimeError(kBreakCode, 0x0301);
   });
   EXPECT_EQ(
-      "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD Dovrelt.bas[30\x8D\x73] " + kPressAnyKey,
+      "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD Dovrelt.cpp[30\x8D\x73] " + kPressAnyKey,
       services_.screen);
   EXPECT_EQ(std::string::npos, services_.screen.find("[98]"));
   EXPECT_FALSE(std::filesystem::exists(record_));  // a break leaves no error record
@@ -226,8 +226,8 @@ TEST_F(ErrorReportTest, WithTheConsoleGoneTheReportIsABox) {
   EXPECT_EQ("Dovrelt.EXE", boxes.boxes[0].caption);
   EXPECT_EQ(MessageBoxIcon::Warning, boxes.boxes[0].icon);
   EXPECT_EQ(kError63AtLine284 + "\n" + kFixtureText63, boxes.boxes[0].text);
-  EXPECT_EQ("\r\nDovrelt.bas [0\x8D\x73]:\x83\x47\x83\x89\x81\x5B[900]\nsize=256", boxes.boxes[1].text);
-  EXPECT_EQ("\r\nDovrelt.bas [0\x8D\x73]:\x83\x47\x83\x89\x81\x5B[6]", boxes.boxes[2].text);
+  EXPECT_EQ("\r\nDovrelt.cpp [0\x8D\x73]:\x83\x47\x83\x89\x81\x5B[900]\nsize=256", boxes.boxes[1].text);
+  EXPECT_EQ("\r\nDovrelt.cpp [0\x8D\x73]:\x83\x47\x83\x89\x81\x5B[6]", boxes.boxes[2].text);
   EXPECT_EQ("", services_.screen);
 }
 

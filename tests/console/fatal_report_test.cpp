@@ -74,9 +74,9 @@ TEST_F(FatalReportTest, EachExceptionEndsByItsSignalWithReportAndRecord) {
     WriteFileBytes(record_, "CODE dword 63\n");
     ProbeResult r = Probe({c.mode, "284"});
     EXPECT_EQ(c.signal, r.Signal()) << r.err;
-    EXPECT_EQ("\r\n(X) fatal_probe\r\n" + kFatalHead + "Dovrelt.bas [284" + kLineEnd + "\r\n\r\nterminal restored\n",
+    EXPECT_EQ("\r\n(X) fatal_probe\r\n" + kFatalHead + "Dovrelt.cpp [284" + kLineEnd + "\r\n\r\nterminal restored\n",
               r.err);
-    EXPECT_EQ("Dovrelt.bas", Text("XMODL"));
+    EXPECT_EQ("Dovrelt.cpp", Text("XMODL"));
     EXPECT_EQ(284u, Number("XLINE"));
     EXPECT_EQ("\xE7\x8B\xAC\xE7\xAB\x8B\xE5\x9E\x8B", Text("XMODE"));
     EXPECT_FALSE(Text("XRTL").empty());

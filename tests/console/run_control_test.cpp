@@ -34,9 +34,9 @@ void RunMain(std::function<void()> body) {
   Body() = nullptr;
 }
 
-// "\r\n中断しました Dovrelt.bas[30行] " and the key prompt.
+// "\r\n中断しました Dovrelt.cpp[30行] " and the key prompt.
 const std::string kBreakAtLine30 =
-    "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD Dovrelt.bas[30\x8D\x73] "
+    "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD Dovrelt.cpp[30\x8D\x73] "
     "\r\n\x94\x43\x88\xD3\x82\xCC\x83\x4C\x81\x5B\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
 
 class RunControlTest : public ::testing::Test {

@@ -62,7 +62,7 @@ TEST_F(RunEndingTest, ErrorReportThenOneKeyEndsWithStatus0) {
   ProbeResult r = Run("error", "x\n");
   EXPECT_EQ(0, r.ExitStatus()) << r.err;
   // The key's CR LF ends the transcript: the run ended after one key.
-  EXPECT_EQ("\r\nDovrelt.bas [284" + kError + "63]" + kPressAnyKey + "\r\n", r.out);
+  EXPECT_EQ("\r\nDovrelt.cpp [284" + kError + "63]" + kPressAnyKey + "\r\n", r.out);
   EXPECT_EQ("A\r\n\x1A", File());
   uint64_t line = 0, code = 0, func = 0, info = 0;
   EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(record_, "LINE", &line));
@@ -87,7 +87,7 @@ TEST_F(RunEndingTest, ErrorReportWithTheMessageLibrarysRow) {
   const std::string text =  // ファイルが見つかりません（試験用）
       "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A"
       "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xEF\xBC\x88\xE8\xA9\xA6\xE9\xA8\x93\xE7\x94\xA8\xEF\xBC\x89";
-  EXPECT_EQ("\r\nDovrelt.bas [284" + kError + "63]\r\n" + text + kPressAnyKey + "\r\n",
+  EXPECT_EQ("\r\nDovrelt.cpp [284" + kError + "63]\r\n" + text + kPressAnyKey + "\r\n",
             r.out);
 }
 
@@ -101,7 +101,7 @@ TEST_F(RunEndingTest, AnOperatingSystemFailureLeavesItsNumberInTheRecord) {
   EXPECT_EQ(static_cast<uint64_t>(ENOENT), apiError);
   EXPECT_EQ(63u, code);  // path not found
   EXPECT_EQ(0x20u, func);
-  EXPECT_NE(std::string::npos, r.out.find("Dovrelt.bas [90" + kError + "63]")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Dovrelt.cpp [90" + kError + "63]")) << r.out;
 }
 
 TEST_F(RunEndingTest, AMessageBoxWithoutATerminalGoesToStandardError) {
@@ -146,11 +146,11 @@ TEST_F(RunEndingTest, AMainRoutineThatReturnsClosesItsFiles) {
 TEST_F(RunEndingTest, AProcessorExceptionEndsByItsSignalWithoutClosingFiles) {
   ProbeResult r = Run("crash", "");
   EXPECT_EQ(SIGSEGV, r.Signal());
-  // 続行不可能なエラーが発生しました Dovrelt.bas [70行]
+  // 続行不可能なエラーが発生しました Dovrelt.cpp [70行]
   EXPECT_NE(std::string::npos,
             r.err.find("\xE7\xB6\x9A\xE8\xA1\x8C\xE4\xB8\x8D\xE5\x8F\xAF\xE8\x83\xBD\xE3\x81\xAA\xE3\x82\xA8\xE3\x83\xA9"
                        "\xE3\x83\xBC\xE3\x81\x8C\xE7\x99\xBA\xE7\x94\x9F\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F "
-                       "Dovrelt.bas [70" +
+                       "Dovrelt.cpp [70" +
                        kLine + "\r\n"))
       << r.err;
   EXPECT_NE(std::string::npos, r.err.find("run_probe")) << r.err;  // the box's caption: the window's title
@@ -180,7 +180,7 @@ TEST_F(RunEndingTest, DuringAComputation) {
       // "computing", or one of the loop's.
       bool matched = false;
       for (const char* line : {"45", "50", "51", "52"})
-        matched |= r.out == "computing\r\n" + kBroken + "Dovrelt.bas[" + line + kLine + " " + kPressAnyKey + "\r\n";
+        matched |= r.out == "computing\r\n" + kBroken + "Dovrelt.cpp[" + line + kLine + " " + kPressAnyKey + "\r\n";
       EXPECT_TRUE(matched) << r.out;
     } else {
       EXPECT_EQ("computing\r\n", r.out);

@@ -93,7 +93,7 @@ struct MessageBoxRecorder {
   MessageBoxPresenter previous_ = nullptr;
 };
 
-// The module record of the tests: "Dovrelt.bas".
-inline const ModuleRecord kTestModule{11, "Dovrelt.bas"};
+// The module record of the tests: "Dovrelt.cpp".
+inline const ModuleRecord kTestModule{11, "Dovrelt.cpp"};
 
 }  // namespace dovrelt::testing_support

@@ -56,7 +56,7 @@ TEST_F(RunTerminalTest, CtrlCDuringInput) {
   tmux->Keys({"C-c"});
   ASSERT_TRUE(tmux->WaitForText(kPressAnyKey));
   EXPECT_EQ("? abc", tmux->Row(0));
-  EXPECT_EQ("中断しました Dovrelt.bas[20行]", tmux->Row(1));  // its closing blank is not visible
+  EXPECT_EQ("中断しました Dovrelt.cpp[20行]", tmux->Row(1));  // its closing blank is not visible
   EXPECT_EQ(kPressAnyKey, tmux->Row(2));
   EXPECT_EQ(26, tmux->CursorColumn());
   EXPECT_EQ(2, tmux->CursorRow());
@@ -75,9 +75,9 @@ TEST_F(RunTerminalTest, CtrlCDuringALongComputation) {
   EXPECT_EQ("computing", tmux->Row(0));
   EXPECT_EQ("", tmux->Row(1));
   const std::string report = tmux->Row(2);
-  EXPECT_EQ(0u, report.find("中断しました Dovrelt.bas[")) << report;
+  EXPECT_EQ(0u, report.find("中断しました Dovrelt.cpp[")) << report;
   bool loopLine = false;
-  for (const char* line : {"45", "50", "51", "52"}) loopLine |= report == "中断しました Dovrelt.bas[" + std::string(line) + "行]";
+  for (const char* line : {"45", "50", "51", "52"}) loopLine |= report == "中断しました Dovrelt.cpp[" + std::string(line) + "行]";
   EXPECT_TRUE(loopLine) << report;
   EXPECT_EQ(kPressAnyKey, tmux->Row(3));
   tmux->Keys({"Enter"});
@@ -89,7 +89,7 @@ TEST_F(RunTerminalTest, ErrorReportRows) {
   auto tmux = Start("error");
   ASSERT_TRUE(tmux->WaitForText(kPressAnyKey));
   EXPECT_EQ("", tmux->Row(0));
-  EXPECT_EQ("Dovrelt.bas [284行]:エラー[63]", tmux->Row(1));
+  EXPECT_EQ("Dovrelt.cpp [284行]:エラー[63]", tmux->Row(1));
   EXPECT_EQ(kPressAnyKey, tmux->Row(2));
   EXPECT_EQ(26, tmux->CursorColumn());
   tmux->Keys({"Space"});
@@ -124,13 +124,13 @@ TEST_F(RunTerminalTest, ProcessorExceptionBoxThenTheSignal) {
   auto tmux = Start("crash", " 2>" + ShellQuote({errors}));
   ASSERT_TRUE(tmux->WaitForText("[OK]"));
   EXPECT_TRUE(tmux->WaitForText("(X) run_probe"));
-  EXPECT_TRUE(tmux->WaitForText("続行不可能なエラーが発生しました Dovrelt.bas [70行]"));
+  EXPECT_TRUE(tmux->WaitForText("続行不可能なエラーが発生しました Dovrelt.cpp [70行]"));
   tmux->Keys({"x"});
   ASSERT_TRUE(WaitForLine(status_, std::to_string(128 + SIGSEGV)));
   // The terminal is given back (which takes the box away with the console's
   // screen), and the message is repeated on standard error after that.
   EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
-  EXPECT_EQ("続行不可能なエラーが発生しました Dovrelt.bas [70行]\r\n", ReadFileBytes(errors));
+  EXPECT_EQ("続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n", ReadFileBytes(errors));
   EXPECT_EQ("A\r\n", File());
   uint64_t line = 0;
   EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(record_, "XLINE", &line));

@@ -32,11 +32,11 @@ class UserStoreTest : public ::testing::Test {
 };
 
 TEST_F(UserStoreTest, WritesOneLinePerValueInAMissingFolder) {
-  StoreValue values[] = {TextValue("MODL", "Dovrelt.bas"), DwordValue("LINE", 284),
+  StoreValue values[] = {TextValue("MODL", "Dovrelt.cpp"), DwordValue("LINE", 284),
                          QwordValue("XADDR", 0xDEADBEEFull)};
   ASSERT_TRUE(WriteUserStoreValues(values, 3));
   EXPECT_EQ(kHeader +
-                "MODL   sz    \"Dovrelt.bas\"\n"
+                "MODL   sz    \"Dovrelt.cpp\"\n"
                 "LINE   dword 284\n"
                 "XADDR  qword 0x00000000deadbeef\n",
             ReadFileBytes(path_));

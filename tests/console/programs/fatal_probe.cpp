@@ -23,7 +23,7 @@
 
 namespace {
 
-const dovrelt::ModuleRecord kModule{11, "Dovrelt.bas"};
+const dovrelt::ModuleRecord kModule{11, "Dovrelt.cpp"};
 std::string g_mode;
 uint16_t g_line = 0;
 bool g_withModule = true;

@@ -30,7 +30,7 @@ namespace {
 
 using namespace dovrelt;
 
-const ModuleRecord kModule{11, "Dovrelt.bas"};
+const ModuleRecord kModule{11, "Dovrelt.cpp"};
 std::string g_scenario;
 std::string g_file;
 uint16_t g_endCode = 0;
