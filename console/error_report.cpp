@@ -6,6 +6,7 @@
 #include "console/display_text.hpp"
 #include "console/message_box.hpp"
 #include "console/program_name.hpp"
+#include "console/report_steps.hpp"
 #include "console/run_control.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
@@ -14,18 +15,6 @@ namespace dovrelt {
 namespace {
 
 std::string g_lastReportLine;
-
-template <class Step>
-void IgnoringDeclinedRaise(Step&& step) {
-  try {
-    step();
-  } catch (const SuppressedRaise&) {
-  }
-}
-
-bool ConsoleIsUp(const RunServices& services) {
-  return services.consoleExists && services.consoleExists() && services.consoleWrite && services.waitForAnyKey;
-}
 
 std::string_view CurrentModuleName() {
   const ModuleRecord* module = CurrentModule();

@@ -12,6 +12,7 @@
 #include "console/message_box.hpp"
 #include "console/program_name.hpp"
 #include "console/run_control.hpp"
+#include "platform/signal_safe_output.hpp"
 #include "platform/user_store.hpp"
 
 namespace dovrelt {
@@ -54,13 +55,8 @@ struct Builder {
     length += n;
   }
   void PutNumber(unsigned n) {
-    char digits[12];
-    size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    while (count > 0) Put(std::string_view(&digits[--count], 1));
+    char digits[kDecimalDigitsCapacity];
+    Put(std::string_view(digits, FormatDecimal(n, digits)));
   }
 };
 
@@ -112,12 +108,7 @@ void ReportFatalException(const FatalException& exception) {
 
 void RepeatFatalMessage(const FatalException&) {
   if (!g_shownOnTerminal) return;
-  size_t at = 0;
-  while (at < g_messageLength) {
-    ssize_t n = ::write(STDERR_FILENO, g_message + at, g_messageLength - at);
-    if (n <= 0) break;
-    at += static_cast<size_t>(n);
-  }
+  WriteAll(STDERR_FILENO, g_message, g_messageLength);
 }
 
 }  // namespace dovrelt

@@ -9,21 +9,10 @@
 #include <string>
 
 #include "console/display_text.hpp"
+#include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
 namespace {
-
-void WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
 
 void WriteText(int fd, const char* text) {
   size_t n = 0;

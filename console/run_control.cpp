@@ -11,6 +11,7 @@
 #include "console/fatal_report.hpp"
 #include "console/message_box.hpp"
 #include "console/program_name.hpp"
+#include "console/report_steps.hpp"
 
 namespace dovrelt {
 namespace {
@@ -33,14 +34,6 @@ enum class Termination { NotStarted, ClosingWindows, ReleasingStorage };
 Termination g_termination = Termination::NotStarted;
 bool g_insideBoundary = false;
 
-template <class Step>
-void IgnoringDeclinedRaise(Step&& step) {
-  try {
-    step();
-  } catch (const SuppressedRaise&) {
-  }
-}
-
 // A runtime error never gets to the boundary as an exception of its own;
 // anything else that does is a fault of the program. The run still ends
 // through the one sequence (files closed, terminal given back), and the
@@ -51,11 +44,6 @@ void EndAfterForeignException(const char* what) {
   } catch (const RunUnwind&) {
   }
   std::fprintf(stderr, "dovrelt: the run was ended by %s\n", what);
-}
-
-bool ConsoleIsUp() {
-  return g_services.consoleExists && g_services.consoleExists() && g_services.consoleWrite &&
-         g_services.waitForAnyKey;
 }
 
 }  // namespace
@@ -115,7 +103,7 @@ void BreakProcedure() {
   g_errorInProgress = true;
   const std::string_view module = g_currentModule ? g_currentModule->name() : std::string_view();
   const std::string report = FormatBreakReport(module, SourceLine());
-  if (ConsoleIsUp()) {
+  if (ConsoleIsUp(g_services)) {
     IgnoringDeclinedRaise([&] { g_services.consoleWrite(report.data(), report.size()); });
     IgnoringDeclinedRaise([&] { g_services.waitForAnyKey(kPressAnyKeyText, sizeof kPressAnyKeyText - 1); });
   } else {

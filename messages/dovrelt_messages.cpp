@@ -4,6 +4,9 @@
 // for how it is found and called.
 #include <cstring>
 
+// The lead-byte test is inline: the library links no platform code.
+#include "platform/shift_jis_path.hpp"
+
 namespace {
 
 struct ErrorText {
@@ -65,8 +68,7 @@ extern "C" __attribute__((visibility("default"))) int LookUpErrorText(void* libr
       // Never cut a double-byte character in half.
       length = 0;
       while (length < room) {
-        unsigned char c = static_cast<unsigned char>(entry.text[length]);
-        size_t step = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+        size_t step = dovrelt::IsShiftJisLeadByte(static_cast<unsigned char>(entry.text[length])) ? 2 : 1;
         if (length + step > room) break;
         length += step;
       }

@@ -23,6 +23,7 @@
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
 #include "platform/shift_jis_path.hpp"
+#include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
 namespace {
@@ -83,7 +84,7 @@ class PlainStreamBackend final : public ConsoleBackend {
       AppendCharacter(b + i, 1);
       ++i;
     }
-    WriteAll(utf8_.data(), utf8_.size());
+    WriteOut(utf8_.data(), utf8_.size());
   }
 
   void Beep() override {}
@@ -135,17 +136,9 @@ class PlainStreamBackend final : public ConsoleBackend {
     }
   }
 
-  void WriteAll(const char* bytes, size_t count) {
-    while (count > 0 && !closed_) {
-      ssize_t n = ::write(out_, bytes, count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        closed_ = true;  // nobody reads the console any more
-        return;
-      }
-      bytes += n;
-      count -= static_cast<size_t>(n);
-    }
+  void WriteOut(const char* bytes, size_t count) {
+    if (closed_) return;
+    if (!WriteAll(out_, bytes, count)) closed_ = true;  // nobody reads the console any more
   }
 
   // Reads up to the end of one line (or to a signal, keeping what was read

@@ -27,6 +27,7 @@
 #include "platform/console_signals.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/shift_jis_path.hpp"
+#include "platform/signal_safe_output.hpp"
 #include "platform/terminal_keys.hpp"
 
 namespace dovrelt {
@@ -57,18 +58,6 @@ struct termios g_savedMode;
 bool g_exitHooksInstalled = false;
 std::terminate_handler g_previousTerminate = nullptr;
 
-void WriteAllSignalSafe(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
 void RestoreAtExit() { RestoreTerminal(); }
 
 [[noreturn]] void RestoreOnTerminate() {
@@ -90,7 +79,7 @@ void RestoreTerminal() noexcept {
   if (!g_terminalTaken) return;
   g_terminalTaken = 0;
   int saved = errno;
-  WriteAllSignalSafe(g_screenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  WriteAll(g_screenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
   // Keys typed into the console and never read belong to it, not to the shell.
   ::tcsetattr(g_modeFd, TCSAFLUSH, &g_savedMode);
   errno = saved;
@@ -579,14 +568,9 @@ class TerminalBackend final : public ConsoleBackend {
     AppendNumber(c.blue);
   }
 
-  void AppendNumber(int value) {
-    char digits[12];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (n > 0) buffer_ += digits[--n];
+  void AppendNumber(unsigned value) {
+    char digits[kDecimalDigitsCapacity];
+    buffer_.append(digits, FormatDecimal(value, digits));
   }
 
   void Flush() {
@@ -597,16 +581,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   void WriteNow(const char* bytes, size_t count) {
     if (!open_ || hungUp_) return;
-    while (count > 0) {
-      ssize_t n = ::write(out_, bytes, count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        hungUp_ = true;
-        return;
-      }
-      bytes += n;
-      count -= static_cast<size_t>(n);
-    }
+    if (!WriteAll(out_, bytes, count)) hungUp_ = true;
   }
 
   int in_;

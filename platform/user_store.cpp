@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/config_directory.hpp"
+#include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
 namespace {
@@ -31,19 +32,6 @@ void SetPath(const std::string& path) {
 }
 
 // ---- signal-safe helpers -----------------------------------------------------
-
-bool WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // An output buffer in front of one file descriptor.
 struct Sink {
@@ -71,18 +59,7 @@ struct Sink {
   }
 };
 
-// Decimal and hexadecimal digits without snprintf (not signal-safe).
-size_t FormatDecimal(uint64_t n, char* out) {
-  char digits[24];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
-
+// Hexadecimal digits without snprintf (not signal-safe).
 size_t FormatHex64(uint64_t n, char* out) {
   static const char kHex[] = "0123456789abcdef";
   out[0] = '0';

@@ -1,0 +1,40 @@
+// Output that a signal handler may make: write(2) and fixed buffers only.
+#include "platform/signal_safe_output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace dovrelt {
+
+bool WriteAll(int fd, const void* bytes, size_t count) noexcept {
+  // A handler that interrupts code about to look at errno must not change it.
+  const int savedErrno = errno;
+  const char* at = static_cast<const char*>(bytes);
+  bool ok = true;
+  while (count > 0) {
+    ssize_t n = ::write(fd, at, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    at += n;
+    count -= static_cast<size_t>(n);
+  }
+  errno = savedErrno;
+  return ok;
+}
+
+size_t FormatDecimal(uint64_t n, char* out) noexcept {
+  char reversed[kDecimalDigitsCapacity];
+  size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  return count;
+}
+
+}  // namespace dovrelt
