@@ -33,9 +33,7 @@ void RunCalculationPass(ConversionState& run) {
     }
     StatementHook();
     SetSourceLine(212); run.previousRow = run.i; StatementHook();
-    SetSourceLine(217);
-    run.cell = ComputeCellValues(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);
-    StatementHook();
+    run.cell = ComputeCellValues<RunStatements>(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
     WriteMidRow(run.cell);  // [268]-[278]
     SetSourceLine(281); StatementHook();  // back to the end test
   }

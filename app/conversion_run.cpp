@@ -159,7 +159,7 @@ void ConversionRun() {
   SetSourceLine(145); ShowPair(run.extent.lonmin, run.extent.lonmax); StatementHook();
   SetSourceLine(146); ShowPair(run.extent.latmin, run.extent.latmax); StatementHook();
   SetSourceLine(147); ShowPair(run.meanLongitude, run.meanLatitude); StatementHook();
-  SetSourceLine(149); run.spacing = ComputeCellSpacing(run.extent); StatementHook();  // [149]-[153]
+  run.spacing = ComputeCellSpacing<RunStatements>(run.extent);  // [149]-[153]
   SetSourceLine(155); ShowPair(run.spacing.dx, run.spacing.dy); StatementHook();
   // An empty cell list leaves the extent inverted: the row count overflows here.
   ComputeGridSize(run);  // [157], [158]

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "support/expect_raise.hpp"
 
@@ -271,6 +272,66 @@ TEST_F(Neighbourhood, FloatingFaultsRaise) {
   EXPECT_RAISES(5, 0xE001, At(kMid, kMid, kRound));
   Place(kMid, kMid, 100, 100, 100, 101, 99);
   EXPECT_RAISES(11, 0xE002, At(kMid, kMid, CellSpacing{0, 0}));
+}
+
+}  // namespace
+}  // namespace dovrelt
+
+namespace dovrelt {
+namespace {
+
+// Records the source lines a computation marks; every Begin must be closed
+// by its End before the next statement begins.
+struct RecordedStatements {
+  static inline std::vector<uint16_t> lines;
+  static inline bool open = false;
+  static void Begin(uint16_t line) {
+    EXPECT_FALSE(open) << "statement " << line << " begins inside another";
+    lines.push_back(line);
+    open = true;
+  }
+  static void End() {
+    EXPECT_TRUE(open);
+    open = false;
+  }
+};
+
+TEST_F(Neighbourhood, EveryStepIsAStatementOnItsOwnLine) {
+  struct Case {
+    const char* what;
+    int16_t i;
+    float centre, n, s, e, w;
+    std::vector<uint16_t> lines;
+  };
+  const std::vector<Case> cases = {
+      {"all neighbours, falling south-west: east-west branch, bearing past 90", kMid, 100, 101, 99, 100.5f, 99.5f,
+       {217, 220, 222, 225, 227, 230, 232, 235, 238, 239, 241, 243, 250, 252, 253, 255, 256, 258, 261, 264}},
+      {"falling east (W > E): bearing up to 90", kMid, 100, 100, 100, 99, 101,
+       {217, 220, 222, 225, 227, 230, 232, 235, 238, 239, 241, 243, 250, 252, 253, 255, 256, 258, 259, 264}},
+      {"level: no east-west term, bearing set at once", kMid, 100, 100, 100, 100, 100,
+       {217, 220, 222, 225, 227, 230, 232, 235, 238, 239, 241, 243, 243, 255, 264}},
+      {"northern edge and a missing west neighbour: the cell itself", kSize, 100, 0, 99, 99, GridMissing,
+       {217, 218, 222, 225, 227, 230, 232, 233, 238, 239, 241, 243, 250, 252, 253, 255, 256, 258, 261, 264}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Place(c.i, kMid, c.centre, c.n, c.s, c.e, c.w);
+    RecordedStatements::lines.clear();
+    const CellValues marked =
+        ComputeCellValues<RecordedStatements>(*grid_, kSize, kSize, kMidLatitude, c.i, kMid);
+    EXPECT_FALSE(RecordedStatements::open);
+    EXPECT_EQ(c.lines, RecordedStatements::lines);
+    ExpectSameValues(ComputeCellValues(*grid_, kSize, kSize, kMidLatitude, c.i, kMid), marked);
+  }
+}
+
+TEST(CellSpacing, EveryStepIsAStatementOnItsOwnLine) {
+  RecordedStatements::lines.clear();
+  const CellSpacing marked = ComputeCellSpacing<RecordedStatements>(35.5, 35.5);
+  EXPECT_EQ((std::vector<uint16_t>{149, 150, 151, 152, 153}), RecordedStatements::lines);
+  EXPECT_EQ(ComputeCellSpacing(35.5, 35.5).dx, marked.dx);
+  EXPECT_EQ(ComputeCellSpacing(35.5, 35.5).dy, marked.dy);
 }
 
 }  // namespace
