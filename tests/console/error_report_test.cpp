@@ -21,25 +21,12 @@ namespace {
 using testing_support::kTestModule;
 using testing_support::MessageBoxRecorder;
 using testing_support::ReadFileBytes;
+using testing_support::RunMain;
 using testing_support::RunServicesDouble;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
 using testing_support::WriteFileBytes;
 
-std::function<void()>& Body() {
-  static std::function<void()> body;
-  return body;
-}
-
-void RunMain(std::function<void()> body) {
-  Body() = std::move(body);
-  RunUntilTerminated([] {
-    SetModule(ModuleRole::Main, kTestModule);
-    SetModule(ModuleRole::Current, kTestModule);
-    Body()();
-  });
-  Body() = nullptr;
-}
 
 // "\r\nDovrelt.cpp [284行]:エラー[63]"
 const std::string kError63AtLine284 = "\r\nDovrelt.cpp [284\x8D\x73]:\x83\x47\x83\x89\x81\x5B[63]";

@@ -16,23 +16,9 @@ namespace {
 
 using testing_support::kTestModule;
 using testing_support::MessageBoxRecorder;
+using testing_support::RunMain;
 using testing_support::RunServicesDouble;
 
-std::function<void()>& Body() {
-  static std::function<void()> body;
-  return body;
-}
-
-// Runs `body` as the main routine, inside the start-up boundary.
-void RunMain(std::function<void()> body) {
-  Body() = std::move(body);
-  RunUntilTerminated([] {
-    SetModule(ModuleRole::Main, kTestModule);
-    SetModule(ModuleRole::Current, kTestModule);
-    Body()();
-  });
-  Body() = nullptr;
-}
 
 // "\r\n中断しました Dovrelt.cpp[30行] " and the key prompt.
 const std::string kBreakAtLine30 =

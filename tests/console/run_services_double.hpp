@@ -96,4 +96,17 @@ struct MessageBoxRecorder {
 // The module record of the tests: "Dovrelt.cpp".
 inline const ModuleRecord kTestModule{11, "Dovrelt.cpp"};
 
+// Runs `body` as the main routine of a run, inside the start-up boundary,
+// with the test module as main and current module.
+inline void RunMain(std::function<void()> body) {
+  static std::function<void()> current;
+  current = std::move(body);
+  RunUntilTerminated([] {
+    SetModule(ModuleRole::Main, kTestModule);
+    SetModule(ModuleRole::Current, kTestModule);
+    current();
+  });
+  current = nullptr;
+}
+
 }  // namespace dovrelt::testing_support
