@@ -3,6 +3,8 @@
 #include "platform/message_library.hpp"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -28,12 +30,29 @@ std::string UserSettingsPath() {
   return SettingsPath("DOVRELT_USER_ENVIRONMENT", folder.empty() ? std::string() : folder + "/environment");
 }
 
+// The library runs with the user's rights, so only one that nobody else can
+// have put there or changed is loaded: an absolute folder, and the folder and
+// the file each owned by the user or by root and writable by nobody else.
+bool OwnedAndNotSharedForWriting(const std::string& path, bool directory) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) return false;
+  return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool TrustedLibrary(const std::string& folder, const std::string& file) {
+  return !folder.empty() && folder.front() == '/' && OwnedAndNotSharedForWriting(folder, true) &&
+         OwnedAndNotSharedForWriting(file, false);
+}
+
 bool TryLibrary(const std::string& settingsPath, uint16_t code, char* buffer, size_t size) {
   if (settingsPath.empty()) return false;
   std::string folder;
   if (ReadStoreText(settingsPath, kRuntimeFolderValue, &folder) != StoreRead::Ok) return false;
   if (folder.size() > kRuntimeFolderLimit) return false;
   std::string file = folder + kMessageLibraryFileName;
+  if (!TrustedLibrary(folder, file)) return false;
   void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
   bool yielded = false;

@@ -54,6 +54,13 @@ TEST_F(MessageLibraryTest, MachineSettingFirstThenUser) {
   const std::string empty = InstallFolder("empty", nullptr);
   const std::string noRoutine = InstallFolder("noroutine", "fixture_without_lookup");
   const std::string user = Settings("user", FolderSetting(b));
+  // Libraries that someone else could have put or changed there.
+  const std::string sharedFile = InstallFolder("sharedfile", "fixture_messages");
+  std::filesystem::permissions(sharedFile + kMessageLibraryFileName, std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  const std::string sharedFolder = InstallFolder("sharedfolder", "fixture_messages");
+  std::filesystem::permissions(sharedFolder, std::filesystem::perms::group_write, std::filesystem::perm_options::add);
+  const std::string relative = std::filesystem::relative(a, std::filesystem::current_path()).string() + "/";
   struct Case {
     const char* what;
     std::optional<std::string> machineBody;
@@ -67,6 +74,9 @@ TEST_F(MessageLibraryTest, MachineSettingFirstThenUser) {
       {"machine library lacks the routine", FolderSetting(noRoutine), true, b},
       {"machine value is a number", "RuntimeFolder dword 5\n", true, b},
       {"machine file without the value", "Other sz \"" + a + "\"\n", true, b},
+      {"machine library writable by others", FolderSetting(sharedFile), true, b},
+      {"machine folder writable by its group", FolderSetting(sharedFolder), true, b},
+      {"machine folder not absolute", FolderSetting(relative), true, b},
       {"nothing anywhere", std::nullopt, false, ""},
   };
   for (const Case& c : cases) {
