@@ -18,8 +18,6 @@
 namespace dovrelt {
 namespace {
 
-constexpr uint32_t kLineRead = 0x5002;
-constexpr uint32_t kFieldRead = 0x4E03;
 constexpr uint32_t kStoreRange = 0x6F01;
 
 constexpr unsigned char kCarriageReturn = 0x0D;
@@ -46,26 +44,26 @@ char g_numberText[kMaxInputLine + 1];
 
 size_t ReadFileLine(ChannelSlot& slot, char* out) {
   FileState& state = *slot.state;
-  if (state.position >= state.size) RaiseRuntimeError(54, kLineRead);
+  if (state.position >= state.size) RaiseRuntimeError(54, kReadLineIntoLocation);
   const uint32_t last = state.size - 1;
   uint32_t position = state.position;
   size_t length = 0;
   for (;;) {
     size_t available = 0;
-    const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kLineRead);
+    const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kReadLineIntoLocation);
     if (available == 0) break;  // the end of the file ends the line
     for (size_t i = 0; i < available; ++i) {
       const unsigned char byte = static_cast<unsigned char>(bytes[i]);
       if (byte == kNul) continue;
       if (byte == kCarriageReturn) {
-        state.position = SkipLineFeed(slot, position + static_cast<uint32_t>(i) + 1, kLineRead);
+        state.position = SkipLineFeed(slot, position + static_cast<uint32_t>(i) + 1, kReadLineIntoLocation);
         return length;
       }
       if (byte == kEndOfFileMark && position + i == last) {
         state.position = position + static_cast<uint32_t>(i) + 1;
         return length;
       }
-      if (length == kMaxInputLine) RaiseRuntimeError(15, kLineRead);
+      if (length == kMaxInputLine) RaiseRuntimeError(15, kReadLineIntoLocation);
       out[length++] = static_cast<char>(byte);
     }
     position += static_cast<uint32_t>(available);
@@ -78,7 +76,7 @@ size_t ReadFileLine(ChannelSlot& slot, char* out) {
 
 size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   FileState& state = *slot.state;
-  if (state.position >= state.size) RaiseRuntimeError(54, kFieldRead);
+  if (state.position >= state.size) RaiseRuntimeError(54, kReadFieldListFileLocation);
   const uint32_t last = state.size - 1;
   enum class Quote { None, Open, Closed } quote = Quote::None;
   bool ended = false;  // nothing more belongs to this field but blanks and its end
@@ -86,12 +84,12 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   size_t length = 0;
   uint32_t position = state.position;
   auto append = [&](char byte) {
-    if (length == kMaxInputLine) RaiseRuntimeError(15, kFieldRead);
+    if (length == kMaxInputLine) RaiseRuntimeError(15, kReadFieldListFileLocation);
     out[length++] = byte;
   };
   for (;;) {
     size_t available = 0;
-    const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kFieldRead);
+    const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kReadFieldListFileLocation);
     if (available == 0) break;  // the end of the file ends the field
     for (size_t i = 0; i < available; ++i) {
       const char byte = bytes[i];
@@ -100,11 +98,11 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
       if (code == kNul) continue;
       const bool finalMark = code == kEndOfFileMark && here == last;
       if (code == kCarriageReturn) {
-        state.position = SkipLineFeed(slot, here + 1, kFieldRead);
+        state.position = SkipLineFeed(slot, here + 1, kReadFieldListFileLocation);
         return length;
       }
       if (finalMark) {
-        if (!data) RaiseRuntimeError(54, kFieldRead);
+        if (!data) RaiseRuntimeError(54, kReadFieldListFileLocation);
         state.position = here + 1;
         return length;
       }
@@ -126,7 +124,7 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
         continue;
       }
       if (IsDelimiter(byte)) {
-        if (!data && numericTarget) RaiseRuntimeError(58, kFieldRead);
+        if (!data && numericTarget) RaiseRuntimeError(58, kReadFieldListFileLocation);
         state.position = here + 1;
         return length;
       }

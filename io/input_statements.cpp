@@ -20,9 +20,7 @@ namespace {
 constexpr uint32_t kLineSelection = 0x4F00;
 constexpr uint32_t kConsoleFieldSelection = 0x4C00;
 constexpr uint32_t kFileFieldSelection = 0x4D00;
-constexpr uint32_t kLineStatement = 0x5002;  // console and file alike
 constexpr uint32_t kFieldsConsole = 0x4E02;
-constexpr uint32_t kFieldsRead = 0x4E03;
 constexpr uint32_t kFieldsSplit = 0x4E04;
 constexpr uint32_t kEndNumberRange = 0x2F01;
 constexpr uint32_t kEndNotBound = 0x2F02;
@@ -176,13 +174,13 @@ void ReadLineInto(StringVariable& target) {
   switch (g_context.source) {
     case Source::Console:
     case Source::Keyboard: {
-      size_t length = PromptAndReadLine(kLineStatement);
+      size_t length = PromptAndReadLine(kReadLineIntoLocation);
       StoreString(InputTarget(target), g_consoleLine, length);
       return;
     }
-    case Source::SerialPort: RaiseRuntimeError(51, kLineStatement); return;
+    case Source::SerialPort: RaiseRuntimeError(51, kReadLineIntoLocation); return;
     case Source::File: {
-      size_t length = ReadFileLine(InputFileSlot(kLineStatement), g_fileText);
+      size_t length = ReadFileLine(InputFileSlot(kReadLineIntoLocation), g_fileText);
       StoreString(InputTarget(target), g_fileText, length);
       return;
     }
@@ -212,9 +210,9 @@ void ReadFieldList(std::span<const InputTarget> targets) {
         if (good && next == kNoContinuation) return;
         WriteToConsole(kRetryMessage, sizeof kRetryMessage - 1, kFieldsConsole);
       }
-    case Source::SerialPort: RaiseRuntimeError(51, kFieldsRead); return;
+    case Source::SerialPort: RaiseRuntimeError(51, kReadFieldListFileLocation); return;
     case Source::File: {
-      ChannelSlot& slot = InputFileSlot(kFieldsRead);
+      ChannelSlot& slot = InputFileSlot(kReadFieldListFileLocation);
       for (const InputTarget& target : targets) {
         size_t length = ReadFileField(slot, target.IsNumeric(), g_fileText);
         SplitFieldResult field = SplitField(g_fileText, length, 0, target);

@@ -80,6 +80,11 @@ int16_t AtEndOfData(uint16_t fileNumber);
 
 inline constexpr size_t kMaxInputLine = 32767;  // bytes of one line or field of a file
 
+// Raise sites shared by the statements and the file readers below:
+// `ReadLineInto` (console and file alike), and `ReadFieldList` reading a file.
+inline constexpr uint32_t kReadLineIntoLocation = 0x5002;
+inline constexpr uint32_t kReadFieldListFileLocation = 0x4E03;
+
 // The line reader of `ReadLineInto` for an input file channel: the line
 // without its end goes to `out` (kMaxInputLine bytes); returns its length.
 size_t ReadFileLine(ChannelSlot& slot, char* out);
