@@ -148,6 +148,28 @@ TEST_F(ConversionRunTest, EdgeWindowWritesTheGoldenPairAndRemovesTheWorkFiles) {
             run.transcript);
 }
 
+TEST_F(ConversionRunTest, TheSouthEdgeOfTheWindowIsClosed) {
+  MakeCd(kEdgeWindowCd);
+  // ymin is the north edge of 533945 and 533946 exactly: both sheets touch
+  // the window only there, are read, and their row 1 is taken.
+  const Run run = RunProgram("r:\n35.7505\n35.750000012417637\n139.7518750001327\n139.7487500087591\nsouth\n\n");
+  EXPECT_EQ(0, run.status);
+  const std::string scan =
+      "  533944  533945\r\n"
+      "r:\\data\\5339\\533945.mem  東京南東部\r\n"
+      "   1  533945\r\n"
+      "r:\\data\\5339\\533945.mem  東京南東部\r\n"
+      "   1  533946\r\n"
+      "r:\\data\\5339\\533946.mem  横浜南西部\r\n"
+      "   1  533955\r\n"
+      "r:\\data\\5339\\533955.mem  東京北東部\r\n"
+      " 200\r\n";
+  EXPECT_NE(std::string::npos, run.transcript.find(scan)) << run.transcript;
+  EXPECT_NE(std::string::npos, run.transcript.find(" 35.750000012                35.75041668 \r\n"))
+      << run.transcript;
+  EXPECT_NE(std::string::npos, run.transcript.find("データ数： 9 \r\n")) << run.transcript;
+}
+
 TEST_F(ConversionRunTest, TerminalRunAnsweredAtThePromptsWritesTheSamePair) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   MakeCd(kEdgeWindowCd);

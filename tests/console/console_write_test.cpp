@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, std::string(79, 'y')}, {1, "z"}}, {1, 1}},
         WriteCase{"DoubleByteAtColumn79StartsNextRow", {std::string(79, 'x'), Sjis("あ")},
                   {{0, std::string(79, 'x')}, {1, "あ"}}, {2, 1}},
+        // 0xF0-0xFC lead the user-defined and extension rows ("ⅰ" is 0xFA 0x40).
+        WriteCase{"ExtensionRowDoubleByteAtColumn79StartsNextRow", {std::string(79, 'x') + "\xFA\x40"},
+                  {{0, std::string(79, 'x')}, {1, "ⅰ"}}, {2, 1}},
         WriteCase{"DoubleByteSplitInsideOneRun", {std::string(79, 'x') + Sjis("あい")},
                   {{0, std::string(79, 'x')}, {1, "あい"}}, {4, 1}},
         WriteCase{"DoubleByteEndingAtEdge", {std::string(78, 'x') + Sjis("あ")},

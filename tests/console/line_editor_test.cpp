@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ControlCodesIgnored", "", {"a", 30, 31, 9, 27, 1, 26, "b", 13}, "ab", {{0, "ab"}}, 0},
         EditCase{"FirstByteWithoutSecondIsDropped", "", {"ab", 0x82, 8, 13}, "a", {{0, "a"}}, 0},
         EditCase{"DoubleByteEchoWrapsAtColumn79", kP78, {"aあ", 13}, "aあ", {{0, kP78 + "a"}, {1, "あ"}}, 0},
+        EditCase{"ExtensionRowDoubleByteIsOneCharacter", kP78, {"aⅰ", Left, 8, 13}, "ⅰ", {{0, kP78 + "ⅰ"}, {1, ""}}, 0},
         EditCase{"RewriteAfterDeleteUnwraps", kP78, {"aあ", Home, Delete, 13}, "あ", {{0, kP78 + "あ"}, {1, ""}},
                  0},
         EditCase{"LineFullRefusesWithBeep", "", {std::string(256, 'x'), Home, "y", 13}, std::string(255, 'x'),

@@ -173,6 +173,7 @@ TEST_F(InputTest, StringFieldsFromAFile) {
       {"\r\nz", {"", "z"}},
       {"\"ab\"cd,e", {"ab", "cd", "e"}},  // text after a closing quote starts the next field
       {"abc\x1a", {"abc"}},
+      {",abc", {"", "abc"}},  // an empty field before the comma
       {"a\nb,c", {"a\nb", "c"}},
       {std::string("x\0y", 3), {"xy"}},
       {"533945,\x95\x5c\x8e\xa6\r\n", {"533945", "\x95\x5c\x8e\xa6"}},
@@ -266,6 +267,7 @@ TEST(ConsoleInput, StringFields) {
       {{"  \"open quote  "}, 1, 0, "open quote", ""},
       {{"\"ab\"x", "\"ab\" ,", "\"ab\""}, 1, 2, "ab", ""},  // text after the quote; a trailing delimiter
       {{"abc  ,x"}, 2, 0, "abc", "x"},
+      {{"\"a\",b"}, 2, 0, "a", "b"},  // a comma after the closing quote goes on to the next field
       {{""}, 1, 0, "", ""},
       {{"out\x95\x5c"}, 1, 0, "out\x95\x5c", ""},
   };

@@ -27,13 +27,14 @@ class DriveTableTest : public ::testing::Test {
 };
 
 TEST_F(DriveTableTest, ReadsTheUserFile) {
-  WriteTable("# my drives\n\nr: /media/cdrom  \nS:~/gsi\nnot an entry\nt:\n");
+  WriteTable("# my drives\n\nr: /media/cdrom  \nS:~/gsi\nnot an entry\nt:\nv:/\n");
   ReloadDriveTable();
   EXPECT_EQ(config_ / "dovrelt/drives", DriveTableFilePath());
   EXPECT_EQ("/media/cdrom", DriveDirectory('r').value_or("?"));
   EXPECT_EQ("/media/cdrom", DriveDirectory('R').value_or("?"));
   EXPECT_EQ("/home/someone/gsi", DriveDirectory('s').value_or("?"));
   EXPECT_FALSE(DriveDirectory('t'));  // no directory
+  EXPECT_EQ("/", DriveDirectory('v').value_or("?"));  // a one-character directory
   EXPECT_FALSE(DriveDirectory('q'));  // no entry
   EXPECT_FALSE(DriveDirectory('1'));
 }

@@ -42,6 +42,8 @@ TEST(ShiftJisPath, CaseBlindComparisonLeavesSecondBytesAlone) {
   // 'A' and 'a' but the characters differ.
   EXPECT_FALSE(EqualIgnoringCaseShiftJis("\x83\x41", "\x83\x61"));
   EXPECT_FALSE(EqualIgnoringCaseShiftJis("abc", "abcd"));
+  // The same for a lead byte of the extension rows (0xFA).
+  EXPECT_FALSE(EqualIgnoringCaseShiftJis("\xFA\x41", "\xFA\x61"));
 }
 
 }  // namespace

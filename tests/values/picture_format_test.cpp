@@ -121,6 +121,7 @@ TEST(FormatWithPicture, OtherFieldFeatures) {
       {"\\\\#,###.##", DBL, 1234.5, " \\1,234.50"},
       {"#,###", DBL, 12345, "% 12345"},   // the comma's position is not a digit's
       {"##,###", DBL, 999.6, " 1,000"},   // rounding adds the comma
+      {"##,###", DBL, 12345, "12,345"},   // digits and comma fill the field exactly
       {"+#.#", DBL, 0, "+0.0"},
       {"###.##^^^^", DBL, 123.45, " 12.35D+01"},
       {"##.##^^^^^", DBL, 123.45, " 1.23D+002"},
@@ -129,6 +130,9 @@ TEST(FormatWithPicture, OtherFieldFeatures) {
       {"+#.#^^^^", DBL, -12, "-1.2D+01"},
       {"**##.#^^^^", DBL, 0, "** 0.0D+01"},
       {"##.##^^^^", DBL, 1e150, "% 1.00D+150"},  // three exponent digits in a two-digit field
+      {"##.##^^^^", DBL, 1e100, "% 1.00D+100"},  // the first exponent with three digits
+      {"##.##^^^^", DBL, 1e-100, "% 1.00D-100"},
+      {"##.##^^^^", DBL, 1e99, " 1.00D+99"},
       {"##.##^^^^", DBL, 9.996, " 1.00D+01"},    // the carry moves the exponent
       {".##^^^^", DBL, 123.45, " .12D+03"},
       {".##^^^^", DBL, 0, "% .00D+01"},
@@ -230,6 +234,7 @@ TEST(CopyLiteralText, LiteralsEscapesTabsAndLineWidth) {
       {"*x**#", 0, 0, "*x", 2, 2},
       {"\\x\\\\#", 0, 0, "\\x", 2, 2},
       {"+x+.x+#", 0, 0, "+x+.x", 5, 5},
+      {"x+.#", 0, 0, "x", 1, 1},  // a leading plus straight before the point starts a field
       {"-,^.x.#", 0, 0, "-,^.x", 5, 5},
       {"a!", 0, 0, "a", 1, 1},
       {"a&", 0, 0, "a", 1, 1},
@@ -255,6 +260,7 @@ TEST(CopyLiteralText, LiteralsEscapesTabsAndLineWidth) {
       {"\x82\xA0", 3, 5, "\x82\xA0", 5, 2},
       {"\x82\xA0", 5, 5, "\r\n\x82\xA0", 2, 2},
       {"\x81\x40#", 0, 0, "\x81\x40", 2, 2},
+      {"\xFA\x23#", 0, 0, "\xFA\x23", 2, 2},  // a lead byte of the extension rows takes the "#" after it
       {"\x95\x5C\x5C#", 0, 0, "\x95\x5C\x5C", 3, 3},
       {"_\x82\xA0#", 0, 0, "\x82\xA0", 2, 3},
   };
