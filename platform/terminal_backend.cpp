@@ -268,7 +268,24 @@ class TerminalBackend final : public ConsoleBackend {
     // Keys typed while the program started are kept for the first input.
     if (::tcsetattr(in_, TCSANOW, &raw) != 0) return false;
     g_terminalTaken = 1;
+    TakeTypeAhead();
     return true;
+  }
+
+  // What was typed before raw mode went through the line discipline, which
+  // turned Enter into LF (and LF is no key of ours). Those bytes were typed
+  // as lines: they are taken now with Enter restored, so that answers typed
+  // ahead stay apart. Keys typed from here on arrive raw.
+  void TakeTypeAhead() {
+    const bool enterWasMapped = (g_savedMode.c_lflag & ICANON) && (g_savedMode.c_iflag & ICRNL);
+    while (inputLength_ < kInputCapacity && WaitForInput(in_, 0) == InputWait::Readable) {
+      const size_t before = inputLength_;
+      ReadInput();
+      if (inputLength_ == before) break;
+      if (!enterWasMapped) continue;
+      for (size_t i = before; i < inputLength_; ++i)
+        if (input_[i] == '\n') input_[i] = '\r';
+    }
   }
 
   void QuerySize() {

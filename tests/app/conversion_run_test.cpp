@@ -200,6 +200,28 @@ TEST_F(ConversionRunTest, TerminalRunAnsweredAtThePromptsWritesTheSamePair) {
   EXPECT_FALSE(Exists("edge_window.tmp"));
 }
 
+TEST_F(ConversionRunTest, AnswersTypedBeforeTheFirstPromptStayApart) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  // The keys reach the terminal while it is still in line mode (the program
+  // starts a second later), so their Enter arrives as LF.
+  TmuxSession tmux("sleep 1; cd " + ShellQuote({work_}) + " && exec env " +
+                   ShellQuote({"DOVRELT_DRIVES=r:" + cd_, "XDG_CONFIG_HOME=" + config_, kProgram}));
+  ASSERT_TRUE(tmux.Started());
+  tmux.Type("r:");
+  tmux.Keys({"Enter"});
+  tmux.Type("35.70");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("ymax（", 10000));
+  EXPECT_EQ("ＣＤドライブ（ 例　r: ）r:", tmux.Row(2));
+  // The second line was typed after the first Enter and goes, as type-ahead
+  // does at the end of every input; the prompt waits for its answer.
+  EXPECT_EQ("ymax（緯度方向北側，十進数で）?", tmux.Row(5));
+  tmux.Type("35.70");
+  tmux.Keys({"Enter"});
+  EXPECT_TRUE(tmux.WaitForText("ymin（"));
+  EXPECT_EQ(kYmax + "35.70", tmux.Row(5));
+}
+
 // ---- the dialogue ------------------------------------------------------------------------
 
 TEST_F(ConversionRunTest, RefusedLimitsAreAskedAgainFromYmaxWithoutAWord) {
