@@ -6,6 +6,7 @@
 
 #include "console/break_request.hpp"
 #include "console/run_seams.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -151,7 +152,7 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
   std::string_view text = editor_.Text();
   backend_->WriteStream(text.data(), text.size());
   Write("\r\n", 2);
-  if (outcome == LineEditor::Outcome::Cancelled) RaiseRuntimeError(98, LineEditorBreakLocation);
+  if (outcome == LineEditor::Outcome::Cancelled) RaiseRuntimeError(error_code::kBreak, LineEditorBreakLocation);
   queue_.Clear();
   std::memcpy(buffer, text.data(), text.size());
   *length = text.size();

@@ -3,6 +3,7 @@
 // `EndOfFileMark` here, after its last line. Closing never fails visibly: a
 // failed write of the mark or a failed close is not reported.
 #include "io/channel_table.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -43,7 +44,7 @@ void CloseChannels(std::span<const uint16_t> fileNumbers) {
     return;
   }
   for (uint16_t fileNumber : fileNumbers) {
-    if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kCloseNumberRange);
+    if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kCloseNumberRange);
     CloseNumber(fileNumber);
   }
 }

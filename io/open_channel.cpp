@@ -9,6 +9,7 @@
 #include "io/map_os_error.hpp"
 #include "io/text_to_number.hpp"
 #include "platform/file_system.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
 
@@ -111,12 +112,12 @@ size_t ResolveDriveNumber(std::string_view name, char* out) {
   if (!part.empty() && IsDigit(part[0])) {
     if (part.size() >= 2 && !IsDigit(part[1])) return name.size();
     int32_t drive = 0;
-    if (!ReadWholeInteger(part, drive) || drive < 0 || drive > 25) RaiseRuntimeError(5, kOpenFailed);
+    if (!ReadWholeInteger(part, drive) || drive < 0 || drive > 25) RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
     out[0] = static_cast<char>('A' + drive);
     std::memcpy(out + 1, name.data() + colon, name.size() - colon);
     return 1 + name.size() - colon;
   }
-  RaiseRuntimeError(5, kOpenFailed);
+  RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
   return 0;
 }
 
@@ -157,23 +158,23 @@ class HandleGuard {
 void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint16_t fileNumber,
                  std::optional<uint16_t> recordLength) {
   // 1-2: the name's length and the number.
-  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(55, kNameTooLong);
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kNumberRange);
-  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(52, kNumberBound);
+  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(error_code::kBadFileName, kNameTooLong);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kNumberRange);
+  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(error_code::kFileAlreadyOpen, kNumberBound);
 
   // 3: mode and sharing.
   uint16_t mode = static_cast<uint16_t>(openMode);
-  if (mode > 11) RaiseRuntimeError(51, kModeRange);
+  if (mode > 11) RaiseRuntimeError(error_code::kBadFileMode, kModeRange);
   const bool recordMode = IsRecordMode(mode);
   if (mode == 0) {
-    if (share != ShareDefault) RaiseRuntimeError(51, kRecordModeShared);
+    if (share != ShareDefault) RaiseRuntimeError(error_code::kBadFileMode, kRecordModeShared);
     mode = static_cast<uint16_t>(OpenMode::RecordReadWrite);
     share = ShareReadWrite;
   } else if (mode == 1) {
-    if (share == ShareWrite) RaiseRuntimeError(51, kInputSharing);
+    if (share == ShareWrite) RaiseRuntimeError(error_code::kBadFileMode, kInputSharing);
     if (share == ShareDefault) share = ShareReadWrite;
   } else if (mode == 2 || mode == 3 || mode == 11) {
-    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(51, kOutputSharing);
+    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(error_code::kBadFileMode, kOutputSharing);
     if (share == ShareDefault) share = ShareRead;
   } else if (mode == 7) {
     share = ShareReadWrite;
@@ -184,8 +185,8 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   // 4: the record length.
   uint16_t length = kDefaultRecordLength;
   if (recordLength) {
-    if (!recordMode) RaiseRuntimeError(51, kLengthForMode);
-    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(5, kLengthRange);
+    if (!recordMode) RaiseRuntimeError(error_code::kBadFileMode, kLengthForMode);
+    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(error_code::kBadArgument, kLengthRange);
     length = *recordLength;
   }
 
@@ -193,9 +194,9 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   std::string_view parenthesised;
   bool hasParenthesised = false;
   if (StartsWithOptionDevice(name) || (recordMode && !recordLength)) {
-    if (!SplitParenthesised(name, parenthesised, hasParenthesised)) RaiseRuntimeError(5, kOpenFailed);
+    if (!SplitParenthesised(name, parenthesised, hasParenthesised)) RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
   }
-  if (name.empty()) RaiseRuntimeError(55, kOpenFailed);
+  if (name.empty()) RaiseRuntimeError(error_code::kBadFileName, kOpenFailed);
 
   // 7: devices.
   int device = DeviceSlotIndex(name);
@@ -208,7 +209,7 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
       case DeviceKind::Printer: allowed = mode == 2; break;
       default: break;
     }
-    if (!allowed) RaiseRuntimeError(51, kOpenFailed);
+    if (!allowed) RaiseRuntimeError(error_code::kBadFileMode, kOpenFailed);
     BindFileNumber(fileNumber, static_cast<size_t>(device));
     return;
   }
@@ -220,23 +221,23 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   if (recordMode && hasParenthesised) {
     int32_t value = 0;
     if (!ReadWholeInteger(parenthesised, value) || value < 1 || value > kMaxRecordLength) {
-      RaiseRuntimeError(5, kOpenFailed);
+      RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
     }
     length = static_cast<uint16_t>(value);
   }
-  if (fileName.find_first_of("?*") != std::string_view::npos) RaiseRuntimeError(55, kOpenFailed);
+  if (fileName.find_first_of("?*") != std::string_view::npos) RaiseRuntimeError(error_code::kBadFileName, kOpenFailed);
 
   // 10: a file slot, with its state and buffers.
   size_t slotIndex = FirstEmptyFileSlot();
-  if (slotIndex == 0) RaiseRuntimeError(66, kOpenFailed);
+  if (slotIndex == 0) RaiseRuntimeError(error_code::kTooManyFiles, kOpenFailed);
   const ModeRule& rule = kModeRules[mode];
   std::unique_ptr<FileState> state(new (std::nothrow) FileState);
-  if (!state) RaiseRuntimeError(7, kOpenFailed);
+  if (!state) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
   state->readAhead.bytes.reset(new (std::nothrow) char[kReadAheadSize]);
-  if (!state->readAhead.bytes) RaiseRuntimeError(7, kOpenFailed);
+  if (!state->readAhead.bytes) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
   if (rule.kind == ChannelKind::RecordFile) {
     state->recordBuffer.reset(new (std::nothrow) char[length]);
-    if (!state->recordBuffer) RaiseRuntimeError(7, kOpenFailed);
+    if (!state->recordBuffer) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
     state->recordLength = length;
   }
   state->openMode = mode;

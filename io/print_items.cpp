@@ -5,6 +5,7 @@
 
 #include "io/output_layout.hpp"
 #include "io/output_target.hpp"
+#include "values/error_codes.hpp"
 #include "values/number_text.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
@@ -49,7 +50,7 @@ void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
   // The console may double an item when it expands tabs.
   size_t room = bytes.size() + kStringLayoutRoom;
   if (room < ConsoleItemCapacity(bytes.size())) room = ConsoleItemCapacity(bytes.size());
-  if (ItemBuffer(room) == nullptr) RaiseRuntimeError(89, kStringBuffer);
+  if (ItemBuffer(room) == nullptr) RaiseRuntimeError(error_code::kStringBufferUnavailable, kStringBuffer);
   CurrentOutputTarget().LayOutAndWrite(bytes.data(), bytes.size(), separator, kStringLayout, kStringWrite);
 }
 

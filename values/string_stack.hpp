@@ -20,7 +20,6 @@ namespace dovrelt {
 
 inline constexpr size_t kStringStackEntries = 85;
 
-inline constexpr uint16_t kStringStackFullCode = 16;
 inline constexpr uint32_t kStringStackFullLocation = 0xC501;
 
 // Pushes a reference to the variable: the value seen by the taker is the
