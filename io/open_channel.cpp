@@ -33,7 +33,8 @@ struct ModeRule {
   FileCreation creation;
 };
 
-// By mode code; mode 0 has become 6 before this table is consulted.
+// By mode code; the default record mode has become `RecordReadWrite` before
+// this table is consulted.
 constexpr ModeRule kModeRules[12] = {
     {ChannelKind::RecordFile, FileAccess::ReadWrite, FileCreation::OpenOrCreate},
     {ChannelKind::InputFile, FileAccess::Read, FileCreation::OpenExisting},
@@ -49,7 +50,9 @@ constexpr ModeRule kModeRules[12] = {
     {ChannelKind::OutputFile, FileAccess::Write, FileCreation::TruncateOrCreate},
 };
 
-bool IsRecordMode(uint16_t mode) { return mode == 0 || (mode >= 4 && mode <= 7); }
+bool IsRecordMode(OpenMode mode) {
+  return mode == OpenMode::DefaultRecordMode || (mode >= OpenMode::RecordRead && mode <= OpenMode::RecordUpdate);
+}
 
 FileSharing SharingFor(uint16_t share) {
   switch (share) {
@@ -163,20 +166,20 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(error_code::kFileAlreadyOpen, kNumberBound);
 
   // 3: mode and sharing.
-  uint16_t mode = static_cast<uint16_t>(openMode);
-  if (mode > 11) RaiseRuntimeError(error_code::kBadFileMode, kModeRange);
+  OpenMode mode = openMode;
+  if (mode > OpenMode::ReplaceOutput) RaiseRuntimeError(error_code::kBadFileMode, kModeRange);
   const bool recordMode = IsRecordMode(mode);
-  if (mode == 0) {
+  if (mode == OpenMode::DefaultRecordMode) {
     if (share != ShareDefault) RaiseRuntimeError(error_code::kBadFileMode, kRecordModeShared);
-    mode = static_cast<uint16_t>(OpenMode::RecordReadWrite);
+    mode = OpenMode::RecordReadWrite;
     share = ShareReadWrite;
-  } else if (mode == 1) {
+  } else if (mode == OpenMode::SequentialInput) {
     if (share == ShareWrite) RaiseRuntimeError(error_code::kBadFileMode, kInputSharing);
     if (share == ShareDefault) share = ShareReadWrite;
-  } else if (mode == 2 || mode == 3 || mode == 11) {
+  } else if (mode == OpenMode::NewOutput || mode == OpenMode::AppendOutput || mode == OpenMode::ReplaceOutput) {
     if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(error_code::kBadFileMode, kOutputSharing);
     if (share == ShareDefault) share = ShareRead;
-  } else if (mode == 7) {
+  } else if (mode == OpenMode::RecordUpdate) {
     share = ShareReadWrite;
   } else if (share == ShareDefault) {
     share = ShareReadWrite;
@@ -204,9 +207,9 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
     const ChannelSlot& slot = ChannelSlotAt(static_cast<size_t>(device));
     bool allowed = true;
     switch (slot.device) {
-      case DeviceKind::Keyboard: allowed = mode == 1; break;
+      case DeviceKind::Keyboard: allowed = mode == OpenMode::SequentialInput; break;
       case DeviceKind::Screen:
-      case DeviceKind::Printer: allowed = mode == 2; break;
+      case DeviceKind::Printer: allowed = mode == OpenMode::NewOutput; break;
       default: break;
     }
     if (!allowed) RaiseRuntimeError(error_code::kBadFileMode, kOpenFailed);
@@ -230,7 +233,7 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   // 10: a file slot, with its state and buffers.
   size_t slotIndex = FirstEmptyFileSlot();
   if (slotIndex == 0) RaiseRuntimeError(error_code::kTooManyFiles, kOpenFailed);
-  const ModeRule& rule = kModeRules[mode];
+  const ModeRule& rule = kModeRules[static_cast<size_t>(mode)];
   std::unique_ptr<FileState> state(new (std::nothrow) FileState);
   if (!state) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
   state->readAhead.bytes.reset(new (std::nothrow) char[kReadAheadSize]);
