@@ -14,6 +14,7 @@
 #include "io/channel_table.hpp"
 #include "io/output_target.hpp"
 #include "io/print_items.hpp"
+#include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
 #include "values/extended.hpp"
 #include "values/float_status.hpp"
@@ -22,17 +23,11 @@
 
 namespace dovrelt {
 
-// The raise sites of target selection: the console (window unknown, window
-// gone) and a file number (outside 1..255, not open).
-inline constexpr uint32_t kConsoleUnknownLocation = 0x5201;
-inline constexpr uint32_t kConsoleGoneLocation = 0x5202;
-inline constexpr uint32_t kFileNumberRangeLocation = 0x5301;
-inline constexpr uint32_t kFileNumberUnboundLocation = 0x5302;
-
-inline void ToConsole() { SelectConsoleOutput(kConsoleUnknownLocation, kConsoleGoneLocation); }
+// Target selection raises at the output statements' sites of io/raise_sites.hpp.
+inline void ToConsole() { SelectConsoleOutput(kPrintConsoleUnknown, kPrintConsoleGone); }
 
 inline void ToFile(uint16_t fileNumber) {
-  SelectFileOutput(fileNumber, kFileNumberRangeLocation, kFileNumberUnboundLocation);
+  SelectFileOutput(fileNumber, kPrintFileNumberRange, kPrintFileUnbound);
 }
 
 // A message on a line of its own.

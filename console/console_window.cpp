@@ -153,7 +153,7 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
   std::string_view text = editor_.Text();
   backend_->WriteStream(text.data(), text.size());
   Write("\r\n", 2);
-  if (outcome == LineEditor::Outcome::Cancelled) RaiseRuntimeError(error_code::kBreak, LineEditorBreakLocation);
+  if (outcome == LineEditor::Outcome::Cancelled) RaiseRuntimeError(error_code::kBreak, kLineEditorBreakLocation);
   queue_.Clear();
   std::memcpy(buffer, text.data(), text.size());
   *length = text.size();

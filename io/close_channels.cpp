@@ -3,13 +3,12 @@
 // `EndOfFileMark` here, after its last line. Closing never fails visibly: a
 // failed write of the mark or a failed close is not reported.
 #include "io/channel_table.hpp"
+#include "io/raise_sites.hpp"
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kCloseNumberRange = 0x1E01;
 
 void CloseFileSlot(ChannelSlot& slot) {
   FileSystem& files = CurrentFileSystem();

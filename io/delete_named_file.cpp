@@ -6,6 +6,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
+#include "io/raise_sites.hpp"
 #include "platform/file_system.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "values/error_codes.hpp"
@@ -13,17 +14,6 @@
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
-namespace {
-
-constexpr uint32_t kDeleteNameTooLong = 0x8601;
-constexpr uint32_t kDeleteDevice = 0x8602;
-constexpr uint32_t kDeleteMissing = 0x8603;
-constexpr uint32_t kDeleteOpen = 0x8604;
-constexpr uint32_t kDeleteFailed = 0x8605;
-constexpr uint32_t kDeleteMemory = 0x8606;
-
-}  // namespace
-
 void DeleteNamedFile(std::string_view name) {
   if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(error_code::kBadFileName, kDeleteNameTooLong);
   if (DeviceSlotIndex(name) >= 0) RaiseRuntimeError(error_code::kBadFileName, kDeleteDevice);

@@ -10,6 +10,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
+#include "io/raise_sites.hpp"
 #include "io/read_ahead.hpp"
 #include "io/text_to_number.hpp"
 #include "values/error_codes.hpp"
@@ -18,8 +19,6 @@
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kStoreRange = 0x6F01;
 
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kLineFeed = 0x0A;
@@ -224,29 +223,29 @@ SplitFieldResult SplitField(const char* text, size_t length, size_t start, const
 
 void StoreNumber(const InputTarget& target, const TypedValue& number) {
   const Extended value = number.value;
-  if (!std::isfinite(value)) RaiseRuntimeError(error_code::kOverflow, kStoreRange);
+  if (!std::isfinite(value)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
   switch (target.kind()) {
     case InputTarget::Kind::Int16: {
       const Extended rounded = X87RoundInt(value);
-      if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseRuntimeError(error_code::kOverflow, kStoreRange);
+      if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<int16_t>() = AssignToInt16(rounded);
       break;
     }
     case InputTarget::Kind::Int32: {
       const Extended rounded = X87RoundInt(value);
-      if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) RaiseRuntimeError(error_code::kOverflow, kStoreRange);
+      if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<int32_t>() = AssignToInt32(rounded);
       break;
     }
     case InputTarget::Kind::Single: {
       const float stored = static_cast<float>(value);
-      if (std::isinf(stored)) RaiseRuntimeError(error_code::kOverflow, kStoreRange);
+      if (std::isinf(stored)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<float>() = stored;
       break;
     }
     case InputTarget::Kind::Double: {
       const double stored = static_cast<double>(value);
-      if (std::isinf(stored)) RaiseRuntimeError(error_code::kOverflow, kStoreRange);
+      if (std::isinf(stored)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<double>() = stored;
       break;
     }

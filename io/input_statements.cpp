@@ -7,6 +7,7 @@
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
 #include "io/output_layout.hpp"
+#include "io/raise_sites.hpp"
 #include "io/read_ahead.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "values/error_codes.hpp"
@@ -17,17 +18,6 @@
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kLineSelection = 0x4F00;
-constexpr uint32_t kConsoleFieldSelection = 0x4C00;
-constexpr uint32_t kFileFieldSelection = 0x4D00;
-constexpr uint32_t kFieldsConsole = 0x4E02;
-constexpr uint32_t kFieldsSplit = 0x4E04;
-constexpr uint32_t kEndNumberRange = 0x2F01;
-constexpr uint32_t kEndNotBound = 0x2F02;
-constexpr uint32_t kEndDevice = 0x2F03;
-constexpr uint32_t kEndRead = 0x2F04;
-constexpr uint32_t kEndFileKind = 0x2F05;
 
 // "もう一度入力してください" and CR LF.
 constexpr char kRetryMessage[] =

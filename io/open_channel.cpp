@@ -7,6 +7,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
+#include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
 #include "platform/file_system.hpp"
 #include "values/error_codes.hpp"
@@ -15,17 +16,6 @@
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kNameTooLong = 0x2001;
-constexpr uint32_t kNumberRange = 0x2002;
-constexpr uint32_t kNumberBound = 0x2003;
-constexpr uint32_t kRecordModeShared = 0x2004;
-constexpr uint32_t kInputSharing = 0x2005;
-constexpr uint32_t kOutputSharing = 0x2006;
-constexpr uint32_t kModeRange = 0x2007;
-constexpr uint32_t kOpenFailed = 0x2008;
-constexpr uint32_t kLengthForMode = 0x2009;
-constexpr uint32_t kLengthRange = 0x200A;
 
 struct ModeRule {
   ChannelKind kind;
@@ -161,23 +151,23 @@ class HandleGuard {
 void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint16_t fileNumber,
                  std::optional<uint16_t> recordLength) {
   // 1-2: the name's length and the number.
-  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(error_code::kBadFileName, kNameTooLong);
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kNumberRange);
-  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(error_code::kFileAlreadyOpen, kNumberBound);
+  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(error_code::kBadFileName, kOpenNameTooLong);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kOpenNumberRange);
+  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(error_code::kFileAlreadyOpen, kOpenNumberBound);
 
   // 3: mode and sharing.
   OpenMode mode = openMode;
-  if (mode > OpenMode::ReplaceOutput) RaiseRuntimeError(error_code::kBadFileMode, kModeRange);
+  if (mode > OpenMode::ReplaceOutput) RaiseRuntimeError(error_code::kBadFileMode, kOpenModeRange);
   const bool recordMode = IsRecordMode(mode);
   if (mode == OpenMode::DefaultRecordMode) {
-    if (share != ShareDefault) RaiseRuntimeError(error_code::kBadFileMode, kRecordModeShared);
+    if (share != ShareDefault) RaiseRuntimeError(error_code::kBadFileMode, kOpenRecordModeShared);
     mode = OpenMode::RecordReadWrite;
     share = ShareReadWrite;
   } else if (mode == OpenMode::SequentialInput) {
-    if (share == ShareWrite) RaiseRuntimeError(error_code::kBadFileMode, kInputSharing);
+    if (share == ShareWrite) RaiseRuntimeError(error_code::kBadFileMode, kOpenInputSharing);
     if (share == ShareDefault) share = ShareReadWrite;
   } else if (mode == OpenMode::NewOutput || mode == OpenMode::AppendOutput || mode == OpenMode::ReplaceOutput) {
-    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(error_code::kBadFileMode, kOutputSharing);
+    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(error_code::kBadFileMode, kOpenOutputSharing);
     if (share == ShareDefault) share = ShareRead;
   } else if (mode == OpenMode::RecordUpdate) {
     share = ShareReadWrite;
@@ -188,8 +178,8 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   // 4: the record length.
   uint16_t length = kDefaultRecordLength;
   if (recordLength) {
-    if (!recordMode) RaiseRuntimeError(error_code::kBadFileMode, kLengthForMode);
-    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(error_code::kBadArgument, kLengthRange);
+    if (!recordMode) RaiseRuntimeError(error_code::kBadFileMode, kOpenLengthForMode);
+    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(error_code::kBadArgument, kOpenLengthRange);
     length = *recordLength;
   }
 

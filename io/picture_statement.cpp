@@ -10,6 +10,7 @@
 #include <string>
 
 #include "io/console_port.hpp"
+#include "io/raise_sites.hpp"
 #include "values/error_codes.hpp"
 #include "values/picture_format.hpp"
 #include "values/runtime_error.hpp"
@@ -31,13 +32,13 @@ PictureStatement g_statement;
 uint32_t SiteBase(PictureItemSite site) {
   switch (site) {
     case PictureItemSite::Int16Item:
-      return 0x5B00;
+      return kPictureInt16Sites;
     case PictureItemSite::DoubleVariable:
-      return 0x5F00;
+      return kPictureDoubleVariableSites;
     case PictureItemSite::DoubleExpression:
-      return 0x6000;
+      return kPictureDoubleExpressionSites;
   }
-  return 0x5F00;
+  return kPictureDoubleVariableSites;
 }
 
 void Release(std::string& buffer) {
@@ -60,7 +61,7 @@ void BeginPicture(OutputTarget& target, std::string_view picture) {
   try {
     g_statement.picture.bytes.assign(picture.data(), picture.size());
   } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? 0x6103 : 0x6203);
+    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "io/decimal_power_table.hpp"
+#include "io/raise_sites.hpp"
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
@@ -22,8 +23,6 @@ constexpr int64_t kDecimalExponentLimit = 512;
 // any digit count a text can hold, so the saturation never turns an
 // out-of-range exponent into an in-range one.
 constexpr int64_t kExponentSaturation = 1'000'000'000'000;
-
-constexpr uint32_t kNumericValueOfTextLocation = 0x9F01;
 
 // Smallest magnitudes that round to infinity when stored: the midpoint
 // between the largest finite value and the next power of two (the midpoint

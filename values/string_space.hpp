@@ -10,13 +10,12 @@
 #include <cstdint>
 
 #include "values/error_codes.hpp"
+#include "values/raise_sites.hpp"
 
 namespace dovrelt {
 
 // The longest string value, in bytes.
 inline constexpr uint32_t kMaxStringLength = 2147483647;
-
-inline constexpr uint32_t kStringSpaceFullLocation = 0xC503;
 
 // Memory for `capacity` bytes; data is null exactly when capacity is 0.
 struct StringBlock {

@@ -162,7 +162,7 @@ TEST(ConsoleReadLine, Code24GoesToTheEndWritesCrLfAndRaisesBreakCode) {
   console.Write("? ");
   console.fake->Type({"abc", Home, 24});
   std::string line;
-  EXPECT_RAISES(error_code::kBreak, LineEditorBreakLocation, console.Read(&line));
+  EXPECT_RAISES(error_code::kBreak, kLineEditorBreakLocation, console.Read(&line));
   EXPECT_EQ("? abc", RowText(*console.window, 0));
   EXPECT_EQ((ConsoleCursor{0, 1}), console.window->Screen().cursor);
   EXPECT_FALSE(console.window->CaretVisible());
