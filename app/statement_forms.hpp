@@ -3,9 +3,9 @@
 // console's one-line messages, an assignment to a `Double` variable, and the
 // numeric value of a string expression, and the opening and deleting of a
 // file named by a stem and an extension.
-// Each helper is one statement's body or a part of it; the caller still sets
-// the source line before and passes the statement hook after, so that every
-// line number stays visible where the statement is written.
+// Each helper is one statement's body or a part of it; the caller wraps it in
+// `Statement(line, ...)`, so that every line number stays visible where the
+// statement is written.
 #pragma once
 
 #include <cstdint>
