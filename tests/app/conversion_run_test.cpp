@@ -13,7 +13,6 @@
 #include "support/child_process.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/tmux_session.hpp"
-#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -328,10 +327,10 @@ TEST_P(BrokenCdTest, StopsWithTheFileError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cds, BrokenCdTest,
-    ::testing::Values(BrokenCdCase{"DriveNotMapped", "q:", {"--sheets", "533945"}, "", 64, error_code::kDriveNotReady},
-                      BrokenCdCase{"SheetFileMissing", "r:", {"--sheets", "533945"}, "533945", 84, error_code::kFileNotFound},
+    ::testing::Values(BrokenCdCase{"DriveNotMapped", "q:", {"--sheets", "533945"}, "", 64, 72},
+                      BrokenCdCase{"SheetFileMissing", "r:", {"--sheets", "533945"}, "533945", 84, 63},
                       BrokenCdCase{"SheetFileEndsEarly", "r:", {"--sheets", "533945", "--truncate", "533945:150"}, "",
-                                   88, error_code::kReadPastEnd}),
+                                   88, 54}),
     [](const ::testing::TestParamInfo<BrokenCdCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
