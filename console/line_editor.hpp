@@ -10,9 +10,8 @@
 // on, 12 the whole text; 11 and 21 go to the start and the end, 29 and 28 one
 // character left and right; 18 toggles insert and overwrite mode; 24 goes to
 // the end and cancels (the caller raises the break code). Other codes below
-// 32 are ignored. A first
-// byte of a double-byte character waits for its second byte; everything else
-// from 32 up is a one-byte character.
+// 32 are ignored. A first byte of a double-byte character waits for its
+// second byte; everything else from 32 up is a one-byte character.
 //
 // The text always consists of whole characters: overwriting half of a
 // double-byte character leaves a blank for the other half. The echo rewrites
