@@ -2,8 +2,8 @@
 #include "app/calculation_pass.hpp"
 
 #include "app/mapinfo_writer.hpp"
+#include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
-#include "console/run_control.hpp"
 #include "io/input_statements.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"
@@ -17,25 +17,25 @@ constexpr uint16_t kCellIndexChannel = 1;
 
 void RunCalculationPass(ConversionState& run) {
   for (;;) {
-    SetSourceLine(209); const bool indexEnd = AtEndOfData(kCellIndexChannel) != 0; StatementHook();
+    const bool indexEnd = Statement(209, [&] { return AtEndOfData(kCellIndexChannel) != 0; });
     if (indexEnd) break;
-    SetSourceLine(210);
-    SelectFileInput(InputStatement::FieldList, kCellIndexChannel);
-    ReadFieldList({run.i, run.j});
-    StatementHook();
+    Statement(210, [&] {
+      SelectFileInput(InputStatement::FieldList, kCellIndexChannel);
+      ReadFieldList({run.i, run.j});
+    });
     // The cell index runs in cell list order, so a new number marks the
     // next sheet row of the window, not necessarily a higher one.
-    SetSourceLine(211);
-    if (run.i != run.previousRow) {
-      BeginPictureOnConsole("#####");
-      EmitPictureItem(NumericKind::Int16, run.i, ItemSeparator::Adjacent, PictureItemSite::Int16Item);
-      EndPicture();
-    }
-    StatementHook();
-    SetSourceLine(212); run.previousRow = run.i; StatementHook();
+    Statement(211, [&] {
+      if (run.i != run.previousRow) {
+        BeginPictureOnConsole("#####");
+        EmitPictureItem(NumericKind::Int16, run.i, ItemSeparator::Adjacent, PictureItemSite::Int16Item);
+        EndPicture();
+      }
+    });
+    Statement(212, [&] { run.previousRow = run.i; });
     run.cell = ComputeCellValues<RunStatements>(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
     WriteMidRow(run.cell);  // [268]-[278]
-    SetSourceLine(281); StatementHook();  // back to the end test
+    Statement(281, [] {});  // back to the end test
   }
 }
 

@@ -1,7 +1,6 @@
-// The main routine of the conversion run. Every statement starts by setting
-// its source line (so that an error or break report names it) and ends with
-// the statement hook (which keeps the window alive and honours a break).
-// The passes live in their own files and follow the same rule.
+// The main routine of the conversion run, one `Statement` per numbered step
+// (see run_statements.hpp for what a statement marks). The passes live in
+// their own files and are written the same way.
 #include "app/conversion_run.hpp"
 
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "app/calculation_pass.hpp"
 #include "app/conversion_state.hpp"
 #include "app/mapinfo_writer.hpp"
+#include "app/run_statements.hpp"
 #include "app/sheet_scan.hpp"
 #include "app/statement_forms.hpp"
 #include "app/work_files.hpp"
@@ -101,102 +101,99 @@ void ConversionRun() {
 
   SetModule(ModuleRole::Main, kModule);
   SetModule(ModuleRole::Current, kModule);
-  StatementHook();
+  StatementHook();  // the routine's entry: the window is served before the first line runs
 
   // ---- start ---------------------------------------------------------------------------
-  SetSourceLine(8); run.latStep = kLatStep; StatementHook(); run.lonStep = kLonStep; StatementHook();
-  SetSourceLine(9); CreateElevationGrid(run.grid); StatementHook();
-  SetSourceLine(11); run.cellCount = 0; StatementHook();
+  Statement(8, [&] { run.latStep = kLatStep; });
+  SameLineStatement([&] { run.lonStep = kLonStep; });
+  Statement(9, [&] { CreateElevationGrid(run.grid); });
+  Statement(11, [&] { run.cellCount = 0; });
 
   // ---- the dialogue ----------------------------------------------------------------------
-  SetSourceLine(16); ShowLine(kTitleText); StatementHook();
-  SetSourceLine(17); ShowLine(kSubtitleText); StatementHook();
+  Statement(16, [&] { ShowLine(kTitleText); });
+  Statement(17, [&] { ShowLine(kSubtitleText); });
   // The drive is a whole line, so the colon of "r:" stays in it.
-  SetSourceLine(19);
-  SelectConsoleInput(InputStatement::LineInput, kPromptCode, kDrivePrompt);
-  ReadLineInto(run.driveText);
-  StatementHook();
-  SetSourceLine(22);
-  PushStringVariable(run.driveText); PushStringConstant("\\data\\"); ConcatStrings(); AssignString(run.dataDirectory);
-  StatementHook();
-  SetSourceLine(25); ShowLine(kGuidanceText); StatementHook();
-  SetSourceLine(26); ShowLine(kGuidanceLimitsText); StatementHook();
+  Statement(19, [&] {
+    SelectConsoleInput(InputStatement::LineInput, kPromptCode, kDrivePrompt);
+    ReadLineInto(run.driveText);
+  });
+  Statement(22, [&] {
+    PushStringVariable(run.driveText); PushStringConstant("\\data\\"); ConcatStrings(); AssignString(run.dataDirectory);
+  });
+  Statement(25, [&] { ShowLine(kGuidanceText); });
+  Statement(26, [&] { ShowLine(kGuidanceLimitsText); });
   // A refused window is asked again from ymax, without a word; the guidance
   // is not repeated.
   for (;;) {
-    SetSourceLine(28); AskForNumber(kYmaxPrompt, run.window.ymax); StatementHook();
-    SetSourceLine(29); AskForNumber(kYminPrompt, run.window.ymin); StatementHook();
-    SetSourceLine(30);
-    const bool latitudesRefused = w.ymin >= w.ymax || CheckedResult(Extended{w.ymax} + w.ymin) > 100;
-    StatementHook();
+    Statement(28, [&] { AskForNumber(kYmaxPrompt, run.window.ymax); });
+    Statement(29, [&] { AskForNumber(kYminPrompt, run.window.ymin); });
+    const bool latitudesRefused = Statement(30, [&] {
+      return w.ymin >= w.ymax || CheckedResult(Extended{w.ymax} + w.ymin) > 100;
+    });
     if (latitudesRefused) continue;
-    SetSourceLine(32); AskForNumber(kXmaxPrompt, run.window.xmax); StatementHook();
-    SetSourceLine(33); AskForNumber(kXminPrompt, run.window.xmin); StatementHook();
-    SetSourceLine(34);
-    const bool longitudesRefused = w.xmin >= w.xmax || CheckedResult(Extended{w.xmax} + w.xmin) < 200;
-    StatementHook();
+    Statement(32, [&] { AskForNumber(kXmaxPrompt, run.window.xmax); });
+    Statement(33, [&] { AskForNumber(kXminPrompt, run.window.xmin); });
+    const bool longitudesRefused = Statement(34, [&] {
+      return w.xmin >= w.xmax || CheckedResult(Extended{w.xmax} + w.xmin) < 200;
+    });
     if (!longitudesRefused) break;
   }
-  SetSourceLine(36); AskForText(kBaseNamePrompt, run.baseName); StatementHook();
+  Statement(36, [&] { AskForText(kBaseNamePrompt, run.baseName); });
 
   // ---- interchange header and sheet scan ---------------------------------------------------
   // Both files are new: an existing one stops the run here, before a byte is written.
-  SetSourceLine(45); OpenNamed(run.baseName, ".MIF", OpenMode::NewOutput, kMapInfoChannel); StatementHook();
-  SetSourceLine(46); OpenNamed(run.baseName, ".txt", OpenMode::NewOutput, kCellListChannel); StatementHook();
+  Statement(45, [&] { OpenNamed(run.baseName, ".MIF", OpenMode::NewOutput, kMapInfoChannel); });
+  Statement(46, [&] { OpenNamed(run.baseName, ".txt", OpenMode::NewOutput, kCellListChannel); });
   WriteMifHeader();   // [48]-[61]
   ScanSheets(run);    // [64]-[125]
 
   // ---- data range check ----------------------------------------------------------------------
-  SetSourceLine(131); ShowEmptyLine(); StatementHook();
-  SetSourceLine(132); ShowLine(kRangeCheckText); StatementHook();
+  Statement(131, [&] { ShowEmptyLine(); });
+  Statement(132, [&] { ShowLine(kRangeCheckText); });
   ScanDataExtent(run);  // [133]-[142]
-  SetSourceLine(143);
-  run.meanLongitude = StoreDouble((Extended{run.extent.lonmin} + run.extent.lonmax) / 2);
-  StatementHook();
-  SetSourceLine(144);
-  run.meanLatitude = StoreDouble((Extended{run.extent.latmin} + run.extent.latmax) / 2);
-  StatementHook();
-  SetSourceLine(145); ShowPair(run.extent.lonmin, run.extent.lonmax); StatementHook();
-  SetSourceLine(146); ShowPair(run.extent.latmin, run.extent.latmax); StatementHook();
-  SetSourceLine(147); ShowPair(run.meanLongitude, run.meanLatitude); StatementHook();
+  Statement(143, [&] { run.meanLongitude = StoreDouble((Extended{run.extent.lonmin} + run.extent.lonmax) / 2); });
+  Statement(144, [&] { run.meanLatitude = StoreDouble((Extended{run.extent.latmin} + run.extent.latmax) / 2); });
+  Statement(145, [&] { ShowPair(run.extent.lonmin, run.extent.lonmax); });
+  Statement(146, [&] { ShowPair(run.extent.latmin, run.extent.latmax); });
+  Statement(147, [&] { ShowPair(run.meanLongitude, run.meanLatitude); });
   run.spacing = ComputeCellSpacing<RunStatements>(run.extent);  // [149]-[153]
-  SetSourceLine(155); ShowPair(run.spacing.dx, run.spacing.dy); StatementHook();
+  Statement(155, [&] { ShowPair(run.spacing.dx, run.spacing.dy); });
   // An empty cell list leaves the extent inverted: the row count overflows here.
   ComputeGridSize(run);  // [157], [158]
-  SetSourceLine(160);
-  ToConsole();
-  EmitNumberItem(NumericKind::Int16, run.nrows, ItemSeparator::NextZone);
-  EmitNumberItem(NumericKind::Int16, run.ncols, ItemSeparator::EndOfStatement);
-  StatementHook();
-  SetSourceLine(161);
-  ToConsole();
-  EmitStringItem(kCellCountText, ItemSeparator::Adjacent);
-  EmitNumberItem(NumericKind::Int32, run.cellCount, ItemSeparator::EndOfStatement);
-  StatementHook();
+  Statement(160, [&] {
+    ToConsole();
+    EmitNumberItem(NumericKind::Int16, run.nrows, ItemSeparator::NextZone);
+    EmitNumberItem(NumericKind::Int16, run.ncols, ItemSeparator::EndOfStatement);
+  });
+  Statement(161, [&] {
+    ToConsole();
+    EmitStringItem(kCellCountText, ItemSeparator::Adjacent);
+    EmitNumberItem(NumericKind::Int32, run.cellCount, ItemSeparator::EndOfStatement);
+  });
   // Refused: the ".MIF" file and the cell list stay as the scan left them.
-  SetSourceLine(163); const bool tooLarge = run.nrows > kMaxGridCount || run.ncols > kMaxGridCount; StatementHook();
+  const bool tooLarge = Statement(163, [&] { return run.nrows > kMaxGridCount || run.ncols > kMaxGridCount; });
   if (tooLarge) {
-    SetSourceLine(164); AskForText(kTooLargePrompt, run.replyText); StatementHook();
-    SetSourceLine(165); EndRun(0);
+    Statement(164, [&] { AskForText(kTooLargePrompt, run.replyText); });
+    Statement(165, [] { EndRun(0); });
   }
 
   // ---- grid assembly -----------------------------------------------------------------------------
-  SetSourceLine(169); ShowLine(kAssemblyText); StatementHook();
+  Statement(169, [&] { ShowLine(kAssemblyText); });
   AssembleGrid(run);  // [171]-[192]
 
   // ---- calculation ---------------------------------------------------------------------------------
-  SetSourceLine(197); ShowLine(kCalculationText); StatementHook();
-  SetSourceLine(199); OpenNamed(run.baseName, ".tmp", OpenMode::SequentialInput, kSheetInputChannel); StatementHook();
-  SetSourceLine(208); OpenNamed(run.baseName, ".mid", OpenMode::NewOutput, kResultChannel); StatementHook();
+  Statement(197, [&] { ShowLine(kCalculationText); });
+  Statement(199, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::SequentialInput, kSheetInputChannel); });
+  Statement(208, [&] { OpenNamed(run.baseName, ".mid", OpenMode::NewOutput, kResultChannel); });
   RunCalculationPass(run);  // [209]-[281]
-  SetSourceLine(282); CloseChannels({kResultChannel, kSheetInputChannel}); StatementHook();
+  Statement(282, [&] { CloseChannels({kResultChannel, kSheetInputChannel}); });
 
   // ---- the end ---------------------------------------------------------------------------------------
-  SetSourceLine(284); DeleteNamed(run.baseName, ".tmp"); StatementHook();
-  SetSourceLine(285); DeleteNamed(run.baseName, ".txt"); StatementHook();
-  SetSourceLine(288); ShowEmptyLine(); StatementHook();
-  SetSourceLine(289); AskForText(kFinishedPrompt, run.replyText); StatementHook();
-  SetSourceLine(291); EndRun(0);
+  Statement(284, [&] { DeleteNamed(run.baseName, ".tmp"); });
+  Statement(285, [&] { DeleteNamed(run.baseName, ".txt"); });
+  Statement(288, [&] { ShowEmptyLine(); });
+  Statement(289, [&] { AskForText(kFinishedPrompt, run.replyText); });
+  Statement(291, [] { EndRun(0); });
 }
 
 }  // namespace dovrelt

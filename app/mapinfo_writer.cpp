@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/conversion_state.hpp"
+#include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
-#include "console/run_control.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"
 #include "values/string_operations.hpp"
@@ -48,65 +48,65 @@ constexpr PictureItemSite kExpression = PictureItemSite::DoubleExpression;
 // ---- the header ------------------------------------------------------------------
 
 void WriteMifHeader() {
-  SetSourceLine(48); PrintText("Version 300", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(49); PrintText("Charset ", ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(50);
-  ToFile(kMapInfoChannel);
-  CharCodesToString({34}); PushStringConstant("WindowsJapanese"); ConcatStrings();
-  CharCodesToString({34}); ConcatStrings();
-  EmitStringItem(ItemSeparator::EndOfStatement);
-  StatementHook();
-  SetSourceLine(51);
-  ToFile(kMapInfoChannel);
-  PushStringConstant("Delimiter "); CharCodesToString({34}); ConcatStrings();
-  PushStringConstant(","); ConcatStrings(); CharCodesToString({34}); ConcatStrings();
-  EmitStringItem(ItemSeparator::EndOfStatement);
-  StatementHook();
-  SetSourceLine(52); PrintText("CoordSys Earth Projection 1, 0", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(53); PrintText("Columns 6", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(54); PrintText("  h Integer", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(55); PrintText("  e_l Decimal(12, 10)", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(56); PrintText("  e_m Decimal(12, 10)", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(57); PrintText("  kei Decimal(6, 1)", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(58); PrintText("  hou Decimal(7, 1)", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(59); PrintText("  lap Decimal(9, 2)", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(60); PrintText("Data", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(61); ToFile(kMapInfoChannel); EmitEmptyStatement(); StatementHook();
+  Statement(48, [&] { PrintText("Version 300", ItemSeparator::EndOfStatement); });
+  Statement(49, [&] { PrintText("Charset ", ItemSeparator::Adjacent); });
+  Statement(50, [&] {
+    ToFile(kMapInfoChannel);
+    CharCodesToString({34}); PushStringConstant("WindowsJapanese"); ConcatStrings();
+    CharCodesToString({34}); ConcatStrings();
+    EmitStringItem(ItemSeparator::EndOfStatement);
+  });
+  Statement(51, [&] {
+    ToFile(kMapInfoChannel);
+    PushStringConstant("Delimiter "); CharCodesToString({34}); ConcatStrings();
+    PushStringConstant(","); ConcatStrings(); CharCodesToString({34}); ConcatStrings();
+    EmitStringItem(ItemSeparator::EndOfStatement);
+  });
+  Statement(52, [&] { PrintText("CoordSys Earth Projection 1, 0", ItemSeparator::EndOfStatement); });
+  Statement(53, [&] { PrintText("Columns 6", ItemSeparator::EndOfStatement); });
+  Statement(54, [&] { PrintText("  h Integer", ItemSeparator::EndOfStatement); });
+  Statement(55, [&] { PrintText("  e_l Decimal(12, 10)", ItemSeparator::EndOfStatement); });
+  Statement(56, [&] { PrintText("  e_m Decimal(12, 10)", ItemSeparator::EndOfStatement); });
+  Statement(57, [&] { PrintText("  kei Decimal(6, 1)", ItemSeparator::EndOfStatement); });
+  Statement(58, [&] { PrintText("  hou Decimal(7, 1)", ItemSeparator::EndOfStatement); });
+  Statement(59, [&] { PrintText("  lap Decimal(9, 2)", ItemSeparator::EndOfStatement); });
+  Statement(60, [&] { PrintText("Data", ItemSeparator::EndOfStatement); });
+  Statement(61, [&] { ToFile(kMapInfoChannel); EmitEmptyStatement(); });
 }
 
 // ---- one cell polygon ---------------------------------------------------------------
 
 void WriteRegion(double x, double y) {
-  SetSourceLine(100); PrintText("Region  1", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(101); PrintText("  5", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(102); PrintPoint(x, kVariable, y, kVariable); StatementHook();
-  SetSourceLine(103); PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, y, kVariable); StatementHook();
-  SetSourceLine(104);
-  PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, StoreDouble(Extended{y} - kLatStep), kExpression);
-  StatementHook();
-  SetSourceLine(105); PrintPoint(x, kVariable, StoreDouble(Extended{y} - kLatStep), kExpression); StatementHook();
-  SetSourceLine(106); PrintPoint(x, kVariable, y, kVariable); StatementHook();
-  SetSourceLine(107); PrintText("    Pen (1,2,0) ", ItemSeparator::EndOfStatement); StatementHook();
-  SetSourceLine(108); PrintText("    Brush (1,0,16777215)", ItemSeparator::EndOfStatement); StatementHook();
+  Statement(100, [&] { PrintText("Region  1", ItemSeparator::EndOfStatement); });
+  Statement(101, [&] { PrintText("  5", ItemSeparator::EndOfStatement); });
+  Statement(102, [&] { PrintPoint(x, kVariable, y, kVariable); });
+  Statement(103, [&] { PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, y, kVariable); });
+  Statement(104, [&] {
+    PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, StoreDouble(Extended{y} - kLatStep), kExpression);
+  });
+  Statement(105, [&] { PrintPoint(x, kVariable, StoreDouble(Extended{y} - kLatStep), kExpression); });
+  Statement(106, [&] { PrintPoint(x, kVariable, y, kVariable); });
+  Statement(107, [&] { PrintText("    Pen (1,2,0) ", ItemSeparator::EndOfStatement); });
+  Statement(108, [&] { PrintText("    Brush (1,0,16777215)", ItemSeparator::EndOfStatement); });
 }
 
 // ---- one attribute row ------------------------------------------------------------------
 
 void WriteMidRow(const CellValues& values) {
-  SetSourceLine(268);
-  ToFile(kMapInfoChannel);
-  EmitNumberItem(NumericKind::Single, values.h, ItemSeparator::Adjacent);
-  StatementHook();
-  SetSourceLine(269); PrintText(",", ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(270); PrintAttribute("##.##########", values.e_l, ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(271); PrintText(",", ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(272); PrintAttribute("##.##########", values.e_m, ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(273); PrintText(",", ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(274); PrintAttribute("###.#", values.kei, ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(275); PrintText(",", ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(276); PrintAttribute("####.#", values.hou, ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(277); PrintText(",", ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(278); PrintAttribute("######.##", values.lap, ItemSeparator::EndOfStatement); StatementHook();
+  Statement(268, [&] {
+    ToFile(kMapInfoChannel);
+    EmitNumberItem(NumericKind::Single, values.h, ItemSeparator::Adjacent);
+  });
+  Statement(269, [&] { PrintText(",", ItemSeparator::Adjacent); });
+  Statement(270, [&] { PrintAttribute("##.##########", values.e_l, ItemSeparator::Adjacent); });
+  Statement(271, [&] { PrintText(",", ItemSeparator::Adjacent); });
+  Statement(272, [&] { PrintAttribute("##.##########", values.e_m, ItemSeparator::Adjacent); });
+  Statement(273, [&] { PrintText(",", ItemSeparator::Adjacent); });
+  Statement(274, [&] { PrintAttribute("###.#", values.kei, ItemSeparator::Adjacent); });
+  Statement(275, [&] { PrintText(",", ItemSeparator::Adjacent); });
+  Statement(276, [&] { PrintAttribute("####.#", values.hou, ItemSeparator::Adjacent); });
+  Statement(277, [&] { PrintText(",", ItemSeparator::Adjacent); });
+  Statement(278, [&] { PrintAttribute("######.##", values.lap, ItemSeparator::EndOfStatement); });
 }
 
 }  // namespace dovrelt

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "app/mapinfo_writer.hpp"
+#include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
 #include "app/work_files.hpp"
-#include "console/run_control.hpp"
 #include "io/input_statements.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"
@@ -36,22 +36,18 @@ void PushSheetFileName(const ConversionState& run) {
 // ---- the rectangle of a sheet --------------------------------------------------------
 
 void ComputeMapSheet(MapSheet& s) {
-  SetSourceLine(72);
-  PushStringVariable(s.code); LeftSubstring(2); s.lat0 = StoreDouble(ValueOfTopString() * 2 / 3);
-  StatementHook();
-  SetSourceLine(73);
-  PushStringVariable(s.code); MiddleSubstring(3, 2); s.lon0 = StoreDouble(ValueOfTopString() + 100);
-  StatementHook();
-  SetSourceLine(74);
-  PushStringVariable(s.code); MiddleSubstring(5, 1); s.q = AssignToInt16(ValueOfTopString());
-  StatementHook();
-  SetSourceLine(75);
-  PushStringVariable(s.code); RightSubstring(1); s.v = AssignToInt16(ValueOfTopString());
-  StatementHook();
-  SetSourceLine(76); s.south = StoreDouble(s.lat0 + Extended{kSheetLatSpan} * s.q); StatementHook();
-  SetSourceLine(77); s.north = StoreDouble(s.lat0 + (static_cast<Extended>(s.q) + 1) * kSheetLatSpan); StatementHook();
-  SetSourceLine(78); s.west = StoreDouble(s.lon0 + static_cast<Extended>(s.v) / 8); StatementHook();
-  SetSourceLine(79); s.east = StoreDouble(s.lon0 + (static_cast<Extended>(s.v) + 1) / 8); StatementHook();
+  Statement(72, [&] {
+    PushStringVariable(s.code); LeftSubstring(2); s.lat0 = StoreDouble(ValueOfTopString() * 2 / 3);
+  });
+  Statement(73, [&] {
+    PushStringVariable(s.code); MiddleSubstring(3, 2); s.lon0 = StoreDouble(ValueOfTopString() + 100);
+  });
+  Statement(74, [&] { PushStringVariable(s.code); MiddleSubstring(5, 1); s.q = AssignToInt16(ValueOfTopString()); });
+  Statement(75, [&] { PushStringVariable(s.code); RightSubstring(1); s.v = AssignToInt16(ValueOfTopString()); });
+  Statement(76, [&] { s.south = StoreDouble(s.lat0 + Extended{kSheetLatSpan} * s.q); });
+  Statement(77, [&] { s.north = StoreDouble(s.lat0 + (static_cast<Extended>(s.q) + 1) * kSheetLatSpan); });
+  Statement(78, [&] { s.west = StoreDouble(s.lon0 + static_cast<Extended>(s.v) / 8); });
+  Statement(79, [&] { s.east = StoreDouble(s.lon0 + (static_cast<Extended>(s.v) + 1) / 8); });
 }
 
 // ---- the scan ------------------------------------------------------------------------
@@ -60,107 +56,97 @@ void ScanSheets(ConversionState& run) {
   MapSheet& s = run.sheet;
   const ExtractWindow& w = run.window;
 
-  SetSourceLine(64);
-  OpenNamed(run.driveText, "\\zumei.csv", OpenMode::SequentialInput, kSheetIndexChannel);
-  StatementHook();
+  Statement(64, [&] { OpenNamed(run.driveText, "\\zumei.csv", OpenMode::SequentialInput, kSheetIndexChannel); });
   for (;;) {
-    SetSourceLine(67); const bool indexEnd = AtEndOfData(kSheetIndexChannel) != 0; StatementHook();
+    const bool indexEnd = Statement(67, [&] { return AtEndOfData(kSheetIndexChannel) != 0; });
     if (indexEnd) break;
-    SetSourceLine(68);
-    SelectFileInput(InputStatement::FieldList, kSheetIndexChannel);
-    ReadFieldList({s.code, s.name});
-    StatementHook();
-    SetSourceLine(69);
-    PushStringVariable(run.dataDirectory); PushStringVariable(s.code); LeftSubstring(4); ConcatStrings();
-    PushStringConstant("\\"); ConcatStrings();
-    AssignString(run.sheetDirectory);
-    StatementHook();
-    SetSourceLine(70);
-    ToConsole();
-    EmitStringItem("  ", ItemSeparator::Adjacent);
-    PushStringVariable(s.code); EmitStringItem(ItemSeparator::Adjacent);
-    StatementHook();
+    Statement(68, [&] {
+      SelectFileInput(InputStatement::FieldList, kSheetIndexChannel);
+      ReadFieldList({s.code, s.name});
+    });
+    Statement(69, [&] {
+      PushStringVariable(run.dataDirectory); PushStringVariable(s.code); LeftSubstring(4); ConcatStrings();
+      PushStringConstant("\\"); ConcatStrings();
+      AssignString(run.sheetDirectory);
+    });
+    Statement(70, [&] {
+      ToConsole();
+      EmitStringItem("  ", ItemSeparator::Adjacent);
+      PushStringVariable(s.code); EmitStringItem(ItemSeparator::Adjacent);
+    });
     ComputeMapSheet(s);  // [72]-[79]
 
     // A sheet that only touches the window along an edge is read as well.
-    SetSourceLine(82);
-    const bool overlaps = s.south <= w.ymax && s.north >= w.ymin && s.west <= w.xmax && s.east >= w.xmin;
-    StatementHook();
+    const bool overlaps = Statement(82, [&] {
+      return s.south <= w.ymax && s.north >= w.ymin && s.west <= w.xmax && s.east >= w.xmin;
+    });
     if (overlaps) {
-      SetSourceLine(83);
-      ShowEmptyLine(); StatementHook();
-      ToConsole();
-      PushSheetFileName(run); EmitStringItem(ItemSeparator::Adjacent);
-      EmitStringItem("  ", ItemSeparator::Adjacent);
-      PushStringVariable(s.name); EmitStringItem(ItemSeparator::EndOfStatement);
-      StatementHook();
-      SetSourceLine(84);
-      PushSheetFileName(run); OpenChannel(OpenMode::SequentialInput, ShareDefault, kSheetFileChannel, std::nullopt);
-      StatementHook();
-      SetSourceLine(85);
-      SelectFileInput(InputStatement::FieldList, kSheetFileChannel); ReadFieldList({run.headerRecord});
-      StatementHook();
+      Statement(83, [&] { ShowEmptyLine(); });
+      SameLineStatement([&] {
+        ToConsole();
+        PushSheetFileName(run); EmitStringItem(ItemSeparator::Adjacent);
+        EmitStringItem("  ", ItemSeparator::Adjacent);
+        PushStringVariable(s.name); EmitStringItem(ItemSeparator::EndOfStatement);
+      });
+      Statement(84, [&] {
+        PushSheetFileName(run); OpenChannel(OpenMode::SequentialInput, ShareDefault, kSheetFileChannel, std::nullopt);
+      });
+      Statement(85, [&] {
+        SelectFileInput(InputStatement::FieldList, kSheetFileChannel); ReadFieldList({run.headerRecord});
+      });
 
-      SetSourceLine(87); run.k = 1; StatementHook();
+      Statement(87, [&] { run.k = 1; });
       while (run.k <= kCellsPerSide) {
         // Every row record is read, in the window or not.
-        SetSourceLine(88);
-        SelectFileInput(InputStatement::FieldList, kSheetFileChannel); ReadFieldList({run.rowRecord});
-        StatementHook();
-        SetSourceLine(89); run.y = StoreDouble(s.north - (Extended{run.k} - 1) * run.latStep); StatementHook();
+        Statement(88, [&] {
+          SelectFileInput(InputStatement::FieldList, kSheetFileChannel); ReadFieldList({run.rowRecord});
+        });
+        Statement(89, [&] { run.y = StoreDouble(s.north - (Extended{run.k} - 1) * run.latStep); });
         // Closed at both ends: a row whose north edge is ymin is taken.
-        SetSourceLine(91); const bool rowInWindow = run.y >= w.ymin && run.y <= w.ymax; StatementHook();
+        const bool rowInWindow = Statement(91, [&] { return run.y >= w.ymin && run.y <= w.ymax; });
         if (rowInWindow) {
-          SetSourceLine(92);
-          BeginPictureOnConsole("####");
-          EmitPictureItem(NumericKind::Double, run.k, ItemSeparator::Adjacent, PictureItemSite::DoubleVariable);
-          EndPicture();
-          StatementHook();
-          SetSourceLine(93); run.m = 1; StatementHook();
+          Statement(92, [&] {
+            BeginPictureOnConsole("####");
+            EmitPictureItem(NumericKind::Double, run.k, ItemSeparator::Adjacent, PictureItemSite::DoubleVariable);
+            EndPicture();
+          });
+          Statement(93, [&] { run.m = 1; });
           while (run.m <= kCellsPerSide) {
-            SetSourceLine(94);
-            PushStringVariable(run.rowRecord);
-            MiddleSubstring(
-                ToIntegerArgument(CheckedResult((Extended{run.m} - 1) * kColumnWidth + kFirstColumnPosition)),
-                kColumnWidth);
-            AssignString(run.columnField);
-            StatementHook();
+            Statement(94, [&] {
+              PushStringVariable(run.rowRecord);
+              MiddleSubstring(
+                  ToIntegerArgument(CheckedResult((Extended{run.m} - 1) * kColumnWidth + kFirstColumnPosition)),
+                  kColumnWidth);
+              AssignString(run.columnField);
+            });
             // Byte for byte: a field cut short by a short record is never
             // the no-data mark; an empty one reads as elevation 0.
-            SetSourceLine(95);
-            PushStringVariable(run.columnField); PushStringConstant(kNoDataField);
-            const bool hasData = CompareStrings() != 0;
-            StatementHook();
+            const bool hasData = Statement(95, [&] {
+              PushStringVariable(run.columnField); PushStringConstant(kNoDataField);
+              return CompareStrings() != 0;
+            });
             if (hasData) {
-              SetSourceLine(96);
-              PushStringVariable(run.columnField); run.h = StoreDouble(ValueOfTopString() / 10);
-              StatementHook();
-              SetSourceLine(97);
-              run.x = StoreDouble((Extended{run.m} - 1) * run.lonStep + s.west);
-              StatementHook();
+              Statement(96, [&] { PushStringVariable(run.columnField); run.h = StoreDouble(ValueOfTopString() / 10); });
+              Statement(97, [&] { run.x = StoreDouble((Extended{run.m} - 1) * run.lonStep + s.west); });
               // Half-open: a column whose west edge is xmax is left out.
-              SetSourceLine(99);
-              const bool columnInWindow = run.x >= w.xmin && run.x < w.xmax;
-              StatementHook();
+              const bool columnInWindow = Statement(99, [&] { return run.x >= w.xmin && run.x < w.xmax; });
               if (columnInWindow) {
                 WriteRegion(run.x, run.y);               // [100]-[108]
                 WriteCellListLine(run.x, run.y, run.h);  // [109]-[113]
-                SetSourceLine(114);
-                run.cellCount = AssignToInt32(static_cast<Extended>(run.cellCount) + 1);
-                StatementHook();
+                Statement(114, [&] { run.cellCount = AssignToInt32(static_cast<Extended>(run.cellCount) + 1); });
               }
             }
-            run.m = StoreDouble(Extended{run.m} + 1); StatementHook();  // next column
+            SameLineStatement([&] { run.m = StoreDouble(Extended{run.m} + 1); });  // next column
           }
         }
-        run.k = StoreDouble(Extended{run.k} + 1); StatementHook();  // next row
+        SameLineStatement([&] { run.k = StoreDouble(Extended{run.k} + 1); });  // next row
       }
     }
     // Also after a sheet that was not opened: closing a free number does nothing.
-    SetSourceLine(122); CloseChannels({kSheetFileChannel}); StatementHook();
-    SetSourceLine(124); StatementHook();  // on to the next index record
+    Statement(122, [&] { CloseChannels({kSheetFileChannel}); });
+    Statement(124, [] {});  // on to the next index record
   }
-  SetSourceLine(125); CloseChannels({kSheetIndexChannel, kCellListChannel, kMapInfoChannel}); StatementHook();
+  Statement(125, [&] { CloseChannels({kSheetIndexChannel, kCellListChannel, kMapInfoChannel}); });
 }
 
 }  // namespace dovrelt

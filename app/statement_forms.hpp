@@ -3,9 +3,9 @@
 // console's one-line messages, an assignment to a `Double` variable, and the
 // numeric value of a string expression, and the opening and deleting of a
 // file named by a stem and an extension.
-// Each helper is one statement's body or a part of it; the caller still sets
-// the source line before and passes the statement hook after, so that every
-// line number stays visible where the statement is written.
+// Each helper is one statement's body or a part of it; the caller wraps it in
+// `Statement(line, ...)`, so that every line number stays visible where the
+// statement is written.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "io/channel_table.hpp"
 #include "io/output_target.hpp"
 #include "io/print_items.hpp"
+#include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
 #include "values/extended.hpp"
 #include "values/float_status.hpp"
@@ -22,17 +23,11 @@
 
 namespace dovrelt {
 
-// The raise sites of target selection: the console (window unknown, window
-// gone) and a file number (outside 1..255, not open).
-inline constexpr uint32_t kConsoleUnknownLocation = 0x5201;
-inline constexpr uint32_t kConsoleGoneLocation = 0x5202;
-inline constexpr uint32_t kFileNumberRangeLocation = 0x5301;
-inline constexpr uint32_t kFileNumberUnboundLocation = 0x5302;
-
-inline void ToConsole() { SelectConsoleOutput(kConsoleUnknownLocation, kConsoleGoneLocation); }
+// Target selection raises at the output statements' sites of io/raise_sites.hpp.
+inline void ToConsole() { SelectConsoleOutput(kPrintConsoleUnknown, kPrintConsoleGone); }
 
 inline void ToFile(uint16_t fileNumber) {
-  SelectFileOutput(fileNumber, kFileNumberRangeLocation, kFileNumberUnboundLocation);
+  SelectFileOutput(fileNumber, kPrintFileNumberRange, kPrintFileUnbound);
 }
 
 // A message on a line of its own.

@@ -2,8 +2,8 @@
 // its cell index, statement by statement as the run executes them.
 #include "app/work_files.hpp"
 
+#include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
-#include "console/run_control.hpp"
 #include "io/input_statements.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"
@@ -40,46 +40,45 @@ int16_t GridCount(double high, double low, double step) {
 // ---- the cell list line --------------------------------------------------------------
 
 void WriteCellListLine(double x, double y, double h) {
-  SetSourceLine(109); PrintCellListNumber(kCoordinatePicture, x, ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(110); PrintCellListComma(); StatementHook();
-  SetSourceLine(111); PrintCellListNumber(kCoordinatePicture, y, ItemSeparator::Adjacent); StatementHook();
-  SetSourceLine(112); PrintCellListComma(); StatementHook();
-  SetSourceLine(113); PrintCellListNumber(kElevationPicture, h, ItemSeparator::EndOfStatement); StatementHook();
+  Statement(109, [&] { PrintCellListNumber(kCoordinatePicture, x, ItemSeparator::Adjacent); });
+  Statement(110, [&] { PrintCellListComma(); });
+  Statement(111, [&] { PrintCellListNumber(kCoordinatePicture, y, ItemSeparator::Adjacent); });
+  Statement(112, [&] { PrintCellListComma(); });
+  Statement(113, [&] { PrintCellListNumber(kElevationPicture, h, ItemSeparator::EndOfStatement); });
 }
 
 // ---- the data extent -----------------------------------------------------------------
 
 void ScanDataExtent(ConversionState& run) {
   DataExtent& e = run.extent;
-  SetSourceLine(133); OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, kWorkInputChannel); StatementHook();
-  SetSourceLine(134);
-  e.lonmin = 1000; StatementHook();
-  e.latmin = 1000; StatementHook();
-  e.lonmax = -1000; StatementHook();
-  e.latmax = -1000; StatementHook();
+  Statement(133, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, kWorkInputChannel); });
+  Statement(134, [&] { e.lonmin = 1000; });
+  SameLineStatement([&] { e.latmin = 1000; });
+  SameLineStatement([&] { e.lonmax = -1000; });
+  SameLineStatement([&] { e.latmax = -1000; });
   for (;;) {
-    SetSourceLine(135); const bool listEnd = AtEndOfData(kWorkInputChannel) != 0; StatementHook();
+    const bool listEnd = Statement(135, [&] { return AtEndOfData(kWorkInputChannel) != 0; });
     if (listEnd) break;
-    SetSourceLine(136);
-    SelectFileInput(InputStatement::FieldList, kWorkInputChannel);
-    ReadFieldList({run.x, run.y, run.h});
-    StatementHook();
+    Statement(136, [&] {
+      SelectFileInput(InputStatement::FieldList, kWorkInputChannel);
+      ReadFieldList({run.x, run.y, run.h});
+    });
     // Strict tests: a tie changes nothing.
-    SetSourceLine(137); if (run.x < e.lonmin) { e.lonmin = run.x; } StatementHook();
-    SetSourceLine(138); if (run.y < e.latmin) { e.latmin = run.y; } StatementHook();
-    SetSourceLine(139); if (run.x > e.lonmax) { e.lonmax = run.x; } StatementHook();
-    SetSourceLine(140); if (run.y > e.latmax) { e.latmax = run.y; } StatementHook();
-    SetSourceLine(141); StatementHook();  // back to the end test
+    Statement(137, [&] { if (run.x < e.lonmin) { e.lonmin = run.x; } });
+    Statement(138, [&] { if (run.y < e.latmin) { e.latmin = run.y; } });
+    Statement(139, [&] { if (run.x > e.lonmax) { e.lonmax = run.x; } });
+    Statement(140, [&] { if (run.y > e.latmax) { e.latmax = run.y; } });
+    Statement(141, [] {});  // back to the end test
   }
-  SetSourceLine(142); CloseChannels({kWorkInputChannel}); StatementHook();
+  Statement(142, [&] { CloseChannels({kWorkInputChannel}); });
 }
 
 // ---- the grid size -------------------------------------------------------------------
 
 void ComputeGridSize(ConversionState& run) {
   const DataExtent& e = run.extent;
-  SetSourceLine(157); run.nrows = GridCount(e.latmax, e.latmin, run.latStep); StatementHook();
-  SetSourceLine(158); run.ncols = GridCount(e.lonmax, e.lonmin, run.lonStep); StatementHook();
+  Statement(157, [&] { run.nrows = GridCount(e.latmax, e.latmin, run.latStep); });
+  Statement(158, [&] { run.ncols = GridCount(e.lonmax, e.lonmin, run.lonStep); });
 }
 
 // ---- the grid assembly ---------------------------------------------------------------
@@ -87,51 +86,49 @@ void ComputeGridSize(ConversionState& run) {
 void AssembleGrid(ConversionState& run) {
   // The block the cells go into, and one row and column around it to the
   // south and west, holds no data until a cell is placed.
-  SetSourceLine(171); run.row = 0; StatementHook();
+  Statement(171, [&] { run.row = 0; });
   while (run.row <= run.nrows) {
-    SetSourceLine(172); run.column = 0; StatementHook();
+    Statement(172, [&] { run.column = 0; });
     while (run.column <= run.ncols) {
-      SetSourceLine(173); GridElement(run.grid, run.row, run.column) = GridMissing; StatementHook();
-      SetSourceLine(174); AddInt16Checked(run.column, 1); StatementHook();
+      Statement(173, [&] { GridElement(run.grid, run.row, run.column) = GridMissing; });
+      Statement(174, [&] { AddInt16Checked(run.column, 1); });
     }
-    SetSourceLine(175); AddInt16Checked(run.row, 1); StatementHook();
+    Statement(175, [&] { AddInt16Checked(run.row, 1); });
   }
 
-  SetSourceLine(177); OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, kWorkInputChannel); StatementHook();
-  SetSourceLine(178); OpenNamed(run.baseName, ".tmp", OpenMode::NewOutput, kCellIndexChannel); StatementHook();
+  Statement(177, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, kWorkInputChannel); });
+  Statement(178, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::NewOutput, kCellIndexChannel); });
   for (;;) {
-    SetSourceLine(179); const bool listEnd = AtEndOfData(kWorkInputChannel) != 0; StatementHook();
+    const bool listEnd = Statement(179, [&] { return AtEndOfData(kWorkInputChannel) != 0; });
     if (listEnd) break;
-    SetSourceLine(180);
-    SelectFileInput(InputStatement::LineInput, kWorkInputChannel);
-    ReadLineInto(run.cellListLine);
-    StatementHook();
+    Statement(180, [&] {
+      SelectFileInput(InputStatement::LineInput, kWorkInputChannel);
+      ReadLineInto(run.cellListLine);
+    });
     // The fields are re-read at fixed positions, each without the leading
     // positions that only ever hold blanks for the values the scan writes.
-    SetSourceLine(181);
-    PushStringVariable(run.cellListLine); MiddleSubstring(2, 13); run.x = StoreDouble(ValueOfTopString());
-    StatementHook();
-    SetSourceLine(182);
-    PushStringVariable(run.cellListLine); MiddleSubstring(18, 12); run.y = StoreDouble(ValueOfTopString());
-    StatementHook();
-    SetSourceLine(183);
-    PushStringVariable(run.cellListLine); RightSubstring(6); run.h = StoreDouble(ValueOfTopString());
-    StatementHook();
-    SetSourceLine(184); run.row = GridCount(run.y, run.extent.latmin, run.latStep); StatementHook();
-    SetSourceLine(185); run.column = GridCount(run.x, run.extent.lonmin, run.lonStep); StatementHook();
-    SetSourceLine(186);
-    ToFile(kCellIndexChannel); EmitNumberItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
-    StatementHook();
-    SetSourceLine(187); ToFile(kCellIndexChannel); EmitStringItem(",", ItemSeparator::Adjacent); StatementHook();
-    SetSourceLine(188);
-    ToFile(kCellIndexChannel); EmitNumberItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
-    StatementHook();
-    SetSourceLine(189);
-    GridElement(run.grid, run.row, run.column) = CheckedResult(static_cast<float>(run.h));
-    StatementHook();
-    SetSourceLine(191); StatementHook();  // back to the end test
+    Statement(181, [&] {
+      PushStringVariable(run.cellListLine); MiddleSubstring(2, 13); run.x = StoreDouble(ValueOfTopString());
+    });
+    Statement(182, [&] {
+      PushStringVariable(run.cellListLine); MiddleSubstring(18, 12); run.y = StoreDouble(ValueOfTopString());
+    });
+    Statement(183, [&] {
+      PushStringVariable(run.cellListLine); RightSubstring(6); run.h = StoreDouble(ValueOfTopString());
+    });
+    Statement(184, [&] { run.row = GridCount(run.y, run.extent.latmin, run.latStep); });
+    Statement(185, [&] { run.column = GridCount(run.x, run.extent.lonmin, run.lonStep); });
+    Statement(186, [&] {
+      ToFile(kCellIndexChannel); EmitNumberItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
+    });
+    Statement(187, [&] { ToFile(kCellIndexChannel); EmitStringItem(",", ItemSeparator::Adjacent); });
+    Statement(188, [&] {
+      ToFile(kCellIndexChannel); EmitNumberItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
+    });
+    Statement(189, [&] { GridElement(run.grid, run.row, run.column) = CheckedResult(static_cast<float>(run.h)); });
+    Statement(191, [] {});  // back to the end test
   }
-  SetSourceLine(192); CloseChannels({kCellIndexChannel, kWorkInputChannel}); StatementHook();
+  Statement(192, [&] { CloseChannels({kCellIndexChannel, kWorkInputChannel}); });
 }
 
 }  // namespace dovrelt

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "console/break_request.hpp"
+#include "console/key_codes.hpp"
 #include "console/run_seams.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -72,7 +74,7 @@ ConsoleWindow::Handled ConsoleWindow::HandleEvent(const ConsoleEvent& event) {
       // The break signal of a stream counts as Ctrl+C typed.
       ConsoleEvent ctrlC;
       ctrlC.kind = ConsoleEvent::Kind::Byte;
-      ctrlC.byte = 3;
+      ctrlC.byte = key_code::kBreak;
       return HandleEvent(ctrlC);
     }
     case ConsoleEvent::Kind::Byte:
@@ -137,7 +139,7 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
     for (;;) {
       uint8_t code;
       if (!ReadKey(&code)) return false;
-      if (code == 3) {
+      if (code == key_code::kBreak) {
         caret.Restore();
         CallBreakProcedure();
       }
@@ -151,7 +153,7 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
   std::string_view text = editor_.Text();
   backend_->WriteStream(text.data(), text.size());
   Write("\r\n", 2);
-  if (outcome == LineEditor::Outcome::Cancelled) RaiseRuntimeError(98, LineEditorBreakLocation);
+  if (outcome == LineEditor::Outcome::Cancelled) RaiseRuntimeError(error_code::kBreak, kLineEditorBreakLocation);
   queue_.Clear();
   std::memcpy(buffer, text.data(), text.size());
   *length = text.size();

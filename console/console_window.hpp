@@ -22,14 +22,12 @@
 #include "console/key_intake.hpp"
 #include "console/key_queue.hpp"
 #include "console/line_editor.hpp"
+#include "console/raise_sites.hpp"
 #include "console/screen_buffer.hpp"
 #include "io/console_port.hpp"
 #include "platform/console_backend.hpp"
 
 namespace dovrelt {
-
-// Where the line editor raises the break code 98 for code 24.
-inline constexpr uint32_t LineEditorBreakLocation = 0x4401;
 
 class ConsoleWindow final : public ConsolePort {
  public:
@@ -52,7 +50,7 @@ class ConsoleWindow final : public ConsolePort {
   void Write(const char* bytes, size_t count) override;
 
   // `ConsoleReadLine`. False for `WindowGone`. Code 3 runs the break
-  // procedure; code 24 raises 98 at `LineEditorBreakLocation`.
+  // procedure; code 24 raises 98 at `kLineEditorBreakLocation`.
   bool ReadLine(char* buffer, size_t maximum, size_t* length) override;
 
   bool KeyWaiting() const override { return !queue_.Empty(); }

@@ -10,6 +10,7 @@
 #include "console/run_control.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -105,7 +106,7 @@ void ReportingRaiseHandler(const RuntimeError& error) {
   const RunServices& services = CurrentRunServices();
   if (services.emptyStringStack) IgnoringDeclinedRaise(services.emptyStringStack);
 
-  if (captured.code == kBreakCode) BreakProcedure();
+  if (captured.code == error_code::kBreak) BreakProcedure();
   Report(captured, line, module);
   SetTerminatingFlag();
   TerminateRun();

@@ -20,8 +20,6 @@
 
 namespace dovrelt {
 
-inline constexpr uint16_t kBreakCode = 98;
-
 // `RuntimeEdition`: 独立型
 inline constexpr char kRuntimeEdition[] = "\x93\xC6\x97\xA7\x8C\x5E";
 // `RuntimeVersion`.

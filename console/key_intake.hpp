@@ -1,5 +1,5 @@
 // Key intake: the key table that turns the backend's keyboard events into
-// the one-byte codes of the `KeyQueue`.
+// the one-byte codes of the `KeyQueue` (named in key_codes.hpp).
 //
 //   characters (Enter 13, Backspace 8, Tab 9, Esc 27,
 //   Ctrl+letter 1..26, both bytes of a double-byte character) -> their code

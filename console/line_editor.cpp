@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/key_codes.hpp"
+
 namespace dovrelt {
 namespace {
 
@@ -36,9 +38,9 @@ LineEditor::Outcome LineEditor::Feed(uint8_t code) {
     // Not a second byte: the first byte is dropped and the code acts alone.
   }
   switch (code) {
-    case 13:
+    case key_code::kEnter:
       return Outcome::Finished;
-    case 8:
+    case key_code::kBackspace:
       if (state_.cursor > 0) {
         Place oldEnd = End();
         size_t from = PreviousCharacter(state_.cursor);
@@ -47,58 +49,58 @@ LineEditor::Outcome LineEditor::Feed(uint8_t code) {
         Rewrite(from, oldEnd);
       }
       return Outcome::Continue;
-    case 4:
+    case key_code::kDelete:
       if (state_.cursor < state_.length) {
         Place oldEnd = End();
         Erase(state_.cursor, CharacterLength(state_.cursor));
         Rewrite(state_.cursor, oldEnd);
       }
       return Outcome::Continue;
-    case 5:
+    case key_code::kDeleteToEnd:
       if (state_.cursor < state_.length) {
         Place oldEnd = End();
         state_.length = state_.cursor;
         Rewrite(state_.cursor, oldEnd);
       }
       return Outcome::Continue;
-    case 12: {
+    case key_code::kClearLine: {
       Place oldEnd = End();
       state_.length = 0;
       state_.cursor = 0;
       Rewrite(0, oldEnd);
       return Outcome::Continue;
     }
-    case 11:
+    case key_code::kHome:
       state_.cursor = 0;
       PlaceCursor();
       return Outcome::Continue;
-    case 21:
+    case key_code::kEnd:
       state_.cursor = state_.length;
       PlaceCursor();
       return Outcome::Continue;
-    case 18:
+    case key_code::kInsert:
       state_.insertMode = !state_.insertMode;
       return Outcome::Continue;
-    case 28:
+    case key_code::kRight:
       if (state_.cursor < state_.length) {
         state_.cursor = static_cast<uint16_t>(state_.cursor + CharacterLength(state_.cursor));
         PlaceCursor();
       }
       return Outcome::Continue;
-    case 29:
+    case key_code::kLeft:
       if (state_.cursor > 0) {
         state_.cursor = static_cast<uint16_t>(PreviousCharacter(state_.cursor));
         PlaceCursor();
       }
       return Outcome::Continue;
-    case 24:
+    case key_code::kCancel:
       state_.cursor = state_.length;
       PlaceCursor();
       return Outcome::Cancelled;
     default:
       break;
   }
-  if (code < 32) return Outcome::Continue;  // 3, 30, 31 and the other control codes
+  if (code < key_code::kFirstCharacter) return Outcome::Continue;  // Ctrl+C, Up, Down and the other control codes
   if (IsShiftJisLeadByte(code)) {
     state_.pendingLead = code;
     return Outcome::Continue;

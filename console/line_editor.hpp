@@ -5,13 +5,13 @@
 //   Feed(code)      acts on one code and echoes the change on the screen
 //   Stop()          the cursor goes after the last character
 //
-// Edit codes: 13 ends the input, 8 deletes the character before the cursor,
-// 4 the one at it, 5 everything from the cursor on, 12 the whole text; 11 and
-// 21 go to the start and the end, 29 and 28 one character left and right;
-// 18 toggles insert and overwrite mode; 24 goes to the end and cancels (the
-// caller raises the break code). Other codes below 32 are ignored. A first
-// byte of a double-byte character waits for its second byte; everything else
-// from 32 up is a one-byte character.
+// Edit codes (named in key_codes.hpp): 13 ends the input, 8 deletes the
+// character before the cursor, 4 the one at it, 5 everything from the cursor
+// on, 12 the whole text; 11 and 21 go to the start and the end, 29 and 28 one
+// character left and right; 18 toggles insert and overwrite mode; 24 goes to
+// the end and cancels (the caller raises the break code). Other codes below
+// 32 are ignored. A first byte of a double-byte character waits for its
+// second byte; everything else from 32 up is a one-byte character.
 //
 // The text always consists of whole characters: overwriting half of a
 // double-byte character leaves a blank for the other half. The echo rewrites

@@ -77,7 +77,7 @@ struct ReadAheadBuffer {
 };
 
 struct FileState {
-  uint16_t openMode = 0;
+  OpenMode openMode = OpenMode::DefaultRecordMode;
   uint32_t size = 0;      // as far as this channel knows: at open, raised by writes
   uint32_t position = 0;  // of the next byte read or written
   uint16_t lineWidth = 0;     // 0: no limit (nothing changes it for a file)

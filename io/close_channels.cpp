@@ -3,12 +3,12 @@
 // `EndOfFileMark` here, after its last line. Closing never fails visibly: a
 // failed write of the mark or a failed close is not reported.
 #include "io/channel_table.hpp"
+#include "io/raise_sites.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kCloseNumberRange = 0x1E01;
 
 void CloseFileSlot(ChannelSlot& slot) {
   FileSystem& files = CurrentFileSystem();
@@ -43,7 +43,7 @@ void CloseChannels(std::span<const uint16_t> fileNumbers) {
     return;
   }
   for (uint16_t fileNumber : fileNumbers) {
-    if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kCloseNumberRange);
+    if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kCloseNumberRange);
     CloseNumber(fileNumber);
   }
 }

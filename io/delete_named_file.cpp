@@ -6,38 +6,29 @@
 
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
+#include "io/raise_sites.hpp"
 #include "platform/file_system.hpp"
 #include "platform/shift_jis_path.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
-namespace {
-
-constexpr uint32_t kDeleteNameTooLong = 0x8601;
-constexpr uint32_t kDeleteDevice = 0x8602;
-constexpr uint32_t kDeleteMissing = 0x8603;
-constexpr uint32_t kDeleteOpen = 0x8604;
-constexpr uint32_t kDeleteFailed = 0x8605;
-constexpr uint32_t kDeleteMemory = 0x8606;
-
-}  // namespace
-
 void DeleteNamedFile(std::string_view name) {
-  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(55, kDeleteNameTooLong);
-  if (DeviceSlotIndex(name) >= 0) RaiseRuntimeError(55, kDeleteDevice);
+  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(error_code::kBadFileName, kDeleteNameTooLong);
+  if (DeviceSlotIndex(name) >= 0) RaiseRuntimeError(error_code::kBadFileName, kDeleteDevice);
 
   FileSystem& files = CurrentFileSystem();
   FullName fullName;
   int error = files.FullPath(name, fullName);
   if (!error) error = files.Probe(fullName);
-  if (error == ENOMEM) RaiseRuntimeError(7, kDeleteMemory);
-  if (error) RaiseRuntimeError(63, kDeleteMissing);
+  if (error == ENOMEM) RaiseRuntimeError(error_code::kOutOfMemory, kDeleteMemory);
+  if (error) RaiseRuntimeError(error_code::kFileNotFound, kDeleteMissing);
 
   for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
     const ChannelSlot& slot = ChannelSlotAt(i);
     if (slot.IsFile() && EqualIgnoringCaseShiftJis(slot.fullPath, fullName.shiftJis)) {
-      RaiseRuntimeError(52, kDeleteOpen);
+      RaiseRuntimeError(error_code::kFileAlreadyOpen, kDeleteOpen);
     }
   }
 

@@ -10,15 +10,15 @@
 
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
+#include "io/raise_sites.hpp"
 #include "io/read_ahead.hpp"
 #include "io/text_to_number.hpp"
+#include "values/error_codes.hpp"
 #include "values/integer_conversion.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kStoreRange = 0x6F01;
 
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kLineFeed = 0x0A;
@@ -44,7 +44,7 @@ char g_numberText[kMaxInputLine + 1];
 
 size_t ReadFileLine(ChannelSlot& slot, char* out) {
   FileState& state = *slot.state;
-  if (state.position >= state.size) RaiseRuntimeError(54, kReadLineIntoLocation);
+  if (state.position >= state.size) RaiseRuntimeError(error_code::kReadPastEnd, kReadLineIntoLocation);
   const uint32_t last = state.size - 1;
   uint32_t position = state.position;
   size_t length = 0;
@@ -63,7 +63,7 @@ size_t ReadFileLine(ChannelSlot& slot, char* out) {
         state.position = position + static_cast<uint32_t>(i) + 1;
         return length;
       }
-      if (length == kMaxInputLine) RaiseRuntimeError(15, kReadLineIntoLocation);
+      if (length == kMaxInputLine) RaiseRuntimeError(error_code::kStringTooLong, kReadLineIntoLocation);
       out[length++] = static_cast<char>(byte);
     }
     position += static_cast<uint32_t>(available);
@@ -76,7 +76,7 @@ size_t ReadFileLine(ChannelSlot& slot, char* out) {
 
 size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   FileState& state = *slot.state;
-  if (state.position >= state.size) RaiseRuntimeError(54, kReadFieldListFileLocation);
+  if (state.position >= state.size) RaiseRuntimeError(error_code::kReadPastEnd, kReadFieldListFileLocation);
   const uint32_t last = state.size - 1;
   enum class Quote { None, Open, Closed } quote = Quote::None;
   bool ended = false;  // nothing more belongs to this field but blanks and its end
@@ -84,7 +84,7 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   size_t length = 0;
   uint32_t position = state.position;
   auto append = [&](char byte) {
-    if (length == kMaxInputLine) RaiseRuntimeError(15, kReadFieldListFileLocation);
+    if (length == kMaxInputLine) RaiseRuntimeError(error_code::kStringTooLong, kReadFieldListFileLocation);
     out[length++] = byte;
   };
   for (;;) {
@@ -102,7 +102,7 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
         return length;
       }
       if (finalMark) {
-        if (!data) RaiseRuntimeError(54, kReadFieldListFileLocation);
+        if (!data) RaiseRuntimeError(error_code::kReadPastEnd, kReadFieldListFileLocation);
         state.position = here + 1;
         return length;
       }
@@ -124,7 +124,7 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
         continue;
       }
       if (IsDelimiter(byte)) {
-        if (!data && numericTarget) RaiseRuntimeError(58, kReadFieldListFileLocation);
+        if (!data && numericTarget) RaiseRuntimeError(error_code::kBadInputField, kReadFieldListFileLocation);
         state.position = here + 1;
         return length;
       }
@@ -223,29 +223,29 @@ SplitFieldResult SplitField(const char* text, size_t length, size_t start, const
 
 void StoreNumber(const InputTarget& target, const TypedValue& number) {
   const Extended value = number.value;
-  if (!std::isfinite(value)) RaiseRuntimeError(6, kStoreRange);
+  if (!std::isfinite(value)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
   switch (target.kind()) {
     case InputTarget::Kind::Int16: {
       const Extended rounded = X87RoundInt(value);
-      if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseRuntimeError(6, kStoreRange);
+      if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<int16_t>() = AssignToInt16(rounded);
       break;
     }
     case InputTarget::Kind::Int32: {
       const Extended rounded = X87RoundInt(value);
-      if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) RaiseRuntimeError(6, kStoreRange);
+      if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<int32_t>() = AssignToInt32(rounded);
       break;
     }
     case InputTarget::Kind::Single: {
       const float stored = static_cast<float>(value);
-      if (std::isinf(stored)) RaiseRuntimeError(6, kStoreRange);
+      if (std::isinf(stored)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<float>() = stored;
       break;
     }
     case InputTarget::Kind::Double: {
       const double stored = static_cast<double>(value);
-      if (std::isinf(stored)) RaiseRuntimeError(6, kStoreRange);
+      if (std::isinf(stored)) RaiseRuntimeError(error_code::kOverflow, kFieldStoreRange);
       target.As<double>() = stored;
       break;
     }

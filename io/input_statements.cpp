@@ -7,8 +7,10 @@
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
 #include "io/output_layout.hpp"
+#include "io/raise_sites.hpp"
 #include "io/read_ahead.hpp"
 #include "platform/shift_jis_path.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_operations.hpp"
 #include "values/string_stack.hpp"
@@ -16,17 +18,6 @@
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kLineSelection = 0x4F00;
-constexpr uint32_t kConsoleFieldSelection = 0x4C00;
-constexpr uint32_t kFileFieldSelection = 0x4D00;
-constexpr uint32_t kFieldsConsole = 0x4E02;
-constexpr uint32_t kFieldsSplit = 0x4E04;
-constexpr uint32_t kEndNumberRange = 0x2F01;
-constexpr uint32_t kEndNotBound = 0x2F02;
-constexpr uint32_t kEndDevice = 0x2F03;
-constexpr uint32_t kEndRead = 0x2F04;
-constexpr uint32_t kEndFileKind = 0x2F05;
 
 // "もう一度入力してください" and CR LF.
 constexpr char kRetryMessage[] =
@@ -90,7 +81,7 @@ void Store(const InputTarget& target, const SplitFieldResult& field) {
 // The start of a console statement: the prompt, then one edited line.
 size_t PromptAndReadLine(uint32_t location) {
   ConsolePort* port = CurrentConsolePort();
-  if (port == nullptr) RaiseRuntimeError(1000, location);
+  if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, location);
   const InputContext& context = g_context;
   char text[kMaxPromptBytes + 2];
   size_t length = 0;
@@ -110,7 +101,7 @@ size_t PromptAndReadLine(uint32_t location) {
 
 ChannelSlot& InputFileSlot(uint32_t location) {
   ChannelSlot& slot = *g_context.slot;
-  if (slot.kind != ChannelKind::InputFile) RaiseRuntimeError(51, location);
+  if (slot.kind != ChannelKind::InputFile) RaiseRuntimeError(error_code::kBadFileMode, location);
   return slot;
 }
 
@@ -122,12 +113,12 @@ void SelectConsoleInput(InputStatement statement, uint16_t promptCode, std::stri
   const bool line = statement == InputStatement::LineInput;
   const uint32_t base = line ? kLineSelection : kConsoleFieldSelection;
   ConsolePort* port = CurrentConsolePort();
-  if (port == nullptr) RaiseRuntimeError(1000, base + 1);
+  if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, base + 1);
   switch (port->CheckWindow()) {
-    case ConsolePort::Designation::Unknown: RaiseRuntimeError(1000, base + 1); break;
-    case ConsolePort::Designation::Gone: RaiseRuntimeError(1000, base + 3); break;
-    case ConsolePort::Designation::NotTextWindow: RaiseRuntimeError(1002, base + 2); break;
-    case ConsolePort::Designation::NotTextMode: RaiseRuntimeError(1006, base + 4); break;
+    case ConsolePort::Designation::Unknown: RaiseRuntimeError(error_code::kNoConsoleWindow, base + 1); break;
+    case ConsolePort::Designation::Gone: RaiseRuntimeError(error_code::kNoConsoleWindow, base + 3); break;
+    case ConsolePort::Designation::NotTextWindow: RaiseRuntimeError(error_code::kNotTextWindow, base + 2); break;
+    case ConsolePort::Designation::NotTextMode: RaiseRuntimeError(error_code::kNotTextMode, base + 4); break;
     case ConsolePort::Designation::Ok: break;
   }
   InputContext& context = g_context;
@@ -148,9 +139,9 @@ void SelectConsoleInput(InputStatement statement, uint16_t promptCode, std::stri
 void SelectFileInput(InputStatement statement, uint16_t fileNumber) {
   const bool line = statement == InputStatement::LineInput;
   const uint32_t base = line ? kLineSelection : kFileFieldSelection;
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, base + 1);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, base + 1);
   ChannelSlot* slot = BoundSlot(fileNumber);
-  if (slot == nullptr) RaiseRuntimeError(57, base + 2);
+  if (slot == nullptr) RaiseRuntimeError(error_code::kFileNotOpen, base + 2);
   InputContext& context = g_context;
   if (slot->IsFile()) {
     context.source = Source::File;
@@ -159,7 +150,7 @@ void SelectFileInput(InputStatement statement, uint16_t fileNumber) {
   } else if (slot->device == DeviceKind::SerialPort) {
     context.source = Source::SerialPort;
   } else {
-    RaiseRuntimeError(51, base + 3);
+    RaiseRuntimeError(error_code::kBadFileMode, base + 3);
   }
   context.slot = slot;
   context.form = line ? PromptForm::NoPrompt : PromptForm::MarkOnly;
@@ -178,7 +169,7 @@ void ReadLineInto(StringVariable& target) {
       StoreString(InputTarget(target), g_consoleLine, length);
       return;
     }
-    case Source::SerialPort: RaiseRuntimeError(51, kReadLineIntoLocation); return;
+    case Source::SerialPort: RaiseRuntimeError(error_code::kBadFileMode, kReadLineIntoLocation); return;
     case Source::File: {
       size_t length = ReadFileLine(InputFileSlot(kReadLineIntoLocation), g_fileText);
       StoreString(InputTarget(target), g_fileText, length);
@@ -210,13 +201,13 @@ void ReadFieldList(std::span<const InputTarget> targets) {
         if (good && next == kNoContinuation) return;
         WriteToConsole(kRetryMessage, sizeof kRetryMessage - 1, kFieldsConsole);
       }
-    case Source::SerialPort: RaiseRuntimeError(51, kReadFieldListFileLocation); return;
+    case Source::SerialPort: RaiseRuntimeError(error_code::kBadFileMode, kReadFieldListFileLocation); return;
     case Source::File: {
       ChannelSlot& slot = InputFileSlot(kReadFieldListFileLocation);
       for (const InputTarget& target : targets) {
         size_t length = ReadFileField(slot, target.IsNumeric(), g_fileText);
         SplitFieldResult field = SplitField(g_fileText, length, 0, target);
-        if (!field.ok) RaiseRuntimeError(58, kFieldsSplit);
+        if (!field.ok) RaiseRuntimeError(error_code::kBadInputField, kFieldsSplit);
         Store(target, field);
       }
       return;
@@ -231,11 +222,11 @@ void ReadFieldList(std::initializer_list<InputTarget> targets) {
 // ---- the end query ------------------------------------------------------------------
 
 int16_t AtEndOfData(uint16_t fileNumber) {
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kEndNumberRange);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kEndNumberRange);
   ChannelSlot* slot = BoundSlot(fileNumber);
-  if (slot == nullptr) RaiseRuntimeError(57, kEndNotBound);
+  if (slot == nullptr) RaiseRuntimeError(error_code::kFileNotOpen, kEndNotBound);
   if (!slot->IsFile()) {
-    if (slot->device != DeviceKind::Keyboard) RaiseRuntimeError(51, kEndDevice);
+    if (slot->device != DeviceKind::Keyboard) RaiseRuntimeError(error_code::kBadFileMode, kEndDevice);
     ConsolePort* port = CurrentConsolePort();
     return (port == nullptr || !port->KeyWaiting()) ? -1 : 0;
   }
@@ -250,7 +241,7 @@ int16_t AtEndOfData(uint16_t fileNumber) {
     }
     case ChannelKind::BinaryReadFile:
     case ChannelKind::BinaryReadWriteFile: return state.position >= state.size ? -1 : 0;
-    default: RaiseRuntimeError(51, kEndFileKind); return 0;
+    default: RaiseRuntimeError(error_code::kBadFileMode, kEndFileKind); return 0;
   }
 }
 

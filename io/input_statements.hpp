@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 
+#include "io/raise_sites.hpp"
 #include "values/extended.hpp"
 #include "values/numeric_kind.hpp"
 
@@ -79,11 +80,6 @@ int16_t AtEndOfData(uint16_t fileNumber);
 // ---- the building blocks ---------------------------------------------------
 
 inline constexpr size_t kMaxInputLine = 32767;  // bytes of one line or field of a file
-
-// Raise sites shared by the statements and the file readers below:
-// `ReadLineInto` (console and file alike), and `ReadFieldList` reading a file.
-inline constexpr uint32_t kReadLineIntoLocation = 0x5002;
-inline constexpr uint32_t kReadFieldListFileLocation = 0x4E03;
 
 // The line reader of `ReadLineInto` for an input file channel: the line
 // without its end goes to `out` (kMaxInputLine bytes); returns its length.

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -17,44 +18,44 @@ struct CodeFor {
 };
 
 constexpr CodeFor kCodes[] = {
-    {1, 5},     // invalid function
-    {2, 63},    // file not found
-    {3, 63},    // path not found
-    {4, 66},    // too many open files
-    {5, 75},    // access denied
-    {8, 7},     // not enough memory
-    {11, 71},   // bad format
-    {12, 75},   // invalid access
-    {14, 7},    // out of memory
-    {15, 72},   // invalid drive
-    {16, 72},   // current directory
-    {17, 72},   // not same device
-    {18, 67},   // no more files
-    {19, 73},   // write protected
-    {20, 60},   // bad unit
-    {21, 72},   // drive not ready
-    {26, 71},   // not a DOS disk
-    {27, 71},   // sector not found
-    {28, 60},   // out of paper
-    {29, 67},   // write fault
-    {30, 54},   // read fault
-    {32, 75},   // sharing violation
-    {33, 75},   // lock violation
-    {34, 60},   // wrong disk
-    {39, 67},   // disk full (handle)
-    {50, 28},   // not supported
-    {65, 55},   // network access denied
-    {80, 64},   // file exists
-    {87, 5},    // invalid parameter
-    {108, 59},  // drive locked
-    {110, 63},  // open failed
-    {111, 61},  // buffer overflow
-    {112, 67},  // disk full
-    {113, 66},  // no more search handles
-    {123, 55},  // invalid name
-    {183, 64},  // already exists
-    {267, 55},  // is a directory
-    {1155, 55}, // no association
+    {1, error_code::kBadArgument},             // invalid function
+    {2, error_code::kFileNotFound},            // file not found
+    {3, error_code::kFileNotFound},            // path not found
+    {4, error_code::kTooManyFiles},            // too many open files
+    {5, error_code::kAccessDenied},            // access denied
+    {8, error_code::kOutOfMemory},             // not enough memory
+    {11, error_code::kUnreadableDisk},         // bad format
+    {12, error_code::kAccessDenied},           // invalid access
+    {14, error_code::kOutOfMemory},            // out of memory
+    {15, error_code::kDriveNotReady},          // invalid drive
+    {16, error_code::kDriveNotReady},          // current directory
+    {17, error_code::kDriveNotReady},          // not same device
+    {18, error_code::kDiskFull},               // no more files
+    {19, error_code::kWriteProtected},         // write protected
+    {20, error_code::kDeviceFault},            // bad unit
+    {21, error_code::kDriveNotReady},          // drive not ready
+    {26, error_code::kUnreadableDisk},         // not a DOS disk
+    {27, error_code::kUnreadableDisk},         // sector not found
+    {28, error_code::kDeviceFault},            // out of paper
+    {29, error_code::kDiskFull},               // write fault
+    {30, error_code::kReadPastEnd},            // read fault
+    {32, error_code::kAccessDenied},           // sharing violation
+    {33, error_code::kAccessDenied},           // lock violation
+    {34, error_code::kDeviceFault},            // wrong disk
+    {39, error_code::kDiskFull},               // disk full (handle)
+    {50, error_code::kNotSupported},           // not supported
+    {65, error_code::kBadFileName},            // network access denied
+    {80, error_code::kFileExists},             // file exists
+    {87, error_code::kBadArgument},            // invalid parameter
+    {108, error_code::kDriveLocked},           // drive locked
+    {110, error_code::kFileNotFound},          // open failed
+    {111, error_code::kBufferOverflow},        // buffer overflow
+    {112, error_code::kDiskFull},              // disk full
+    {113, error_code::kTooManyFiles},          // no more search handles
+    {123, error_code::kBadFileName},           // invalid name
+    {183, error_code::kFileExists},            // already exists
+    {267, error_code::kBadFileName},           // is a directory
+    {1155, error_code::kBadFileName},          // no association
 };
 
 }  // namespace
@@ -96,7 +97,7 @@ uint16_t ErrorCodeForWindowsError(uint32_t windowsError) {
   for (const CodeFor& entry : kCodes) {
     if (entry.windowsError == windowsError) return entry.code;
   }
-  return 27;
+  return error_code::kInternalFailure;
 }
 
 uint16_t MapOsError(int errorNumber, FileOperation operation) {

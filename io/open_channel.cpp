@@ -7,24 +7,15 @@
 
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
+#include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
 #include "platform/file_system.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
 namespace {
-
-constexpr uint32_t kNameTooLong = 0x2001;
-constexpr uint32_t kNumberRange = 0x2002;
-constexpr uint32_t kNumberBound = 0x2003;
-constexpr uint32_t kRecordModeShared = 0x2004;
-constexpr uint32_t kInputSharing = 0x2005;
-constexpr uint32_t kOutputSharing = 0x2006;
-constexpr uint32_t kModeRange = 0x2007;
-constexpr uint32_t kOpenFailed = 0x2008;
-constexpr uint32_t kLengthForMode = 0x2009;
-constexpr uint32_t kLengthRange = 0x200A;
 
 struct ModeRule {
   ChannelKind kind;
@@ -32,7 +23,8 @@ struct ModeRule {
   FileCreation creation;
 };
 
-// By mode code; mode 0 has become 6 before this table is consulted.
+// By mode code; the default record mode has become `RecordReadWrite` before
+// this table is consulted.
 constexpr ModeRule kModeRules[12] = {
     {ChannelKind::RecordFile, FileAccess::ReadWrite, FileCreation::OpenOrCreate},
     {ChannelKind::InputFile, FileAccess::Read, FileCreation::OpenExisting},
@@ -48,7 +40,9 @@ constexpr ModeRule kModeRules[12] = {
     {ChannelKind::OutputFile, FileAccess::Write, FileCreation::TruncateOrCreate},
 };
 
-bool IsRecordMode(uint16_t mode) { return mode == 0 || (mode >= 4 && mode <= 7); }
+bool IsRecordMode(OpenMode mode) {
+  return mode == OpenMode::DefaultRecordMode || (mode >= OpenMode::RecordRead && mode <= OpenMode::RecordUpdate);
+}
 
 FileSharing SharingFor(uint16_t share) {
   switch (share) {
@@ -111,12 +105,12 @@ size_t ResolveDriveNumber(std::string_view name, char* out) {
   if (!part.empty() && IsDigit(part[0])) {
     if (part.size() >= 2 && !IsDigit(part[1])) return name.size();
     int32_t drive = 0;
-    if (!ReadWholeInteger(part, drive) || drive < 0 || drive > 25) RaiseRuntimeError(5, kOpenFailed);
+    if (!ReadWholeInteger(part, drive) || drive < 0 || drive > 25) RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
     out[0] = static_cast<char>('A' + drive);
     std::memcpy(out + 1, name.data() + colon, name.size() - colon);
     return 1 + name.size() - colon;
   }
-  RaiseRuntimeError(5, kOpenFailed);
+  RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
   return 0;
 }
 
@@ -157,25 +151,25 @@ class HandleGuard {
 void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint16_t fileNumber,
                  std::optional<uint16_t> recordLength) {
   // 1-2: the name's length and the number.
-  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(55, kNameTooLong);
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kNumberRange);
-  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(52, kNumberBound);
+  if (name.size() > kMaxFullPathBytes) RaiseRuntimeError(error_code::kBadFileName, kOpenNameTooLong);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kOpenNumberRange);
+  if (BoundSlot(fileNumber) != nullptr) RaiseRuntimeError(error_code::kFileAlreadyOpen, kOpenNumberBound);
 
   // 3: mode and sharing.
-  uint16_t mode = static_cast<uint16_t>(openMode);
-  if (mode > 11) RaiseRuntimeError(51, kModeRange);
+  OpenMode mode = openMode;
+  if (mode > OpenMode::ReplaceOutput) RaiseRuntimeError(error_code::kBadFileMode, kOpenModeRange);
   const bool recordMode = IsRecordMode(mode);
-  if (mode == 0) {
-    if (share != ShareDefault) RaiseRuntimeError(51, kRecordModeShared);
-    mode = static_cast<uint16_t>(OpenMode::RecordReadWrite);
+  if (mode == OpenMode::DefaultRecordMode) {
+    if (share != ShareDefault) RaiseRuntimeError(error_code::kBadFileMode, kOpenRecordModeShared);
+    mode = OpenMode::RecordReadWrite;
     share = ShareReadWrite;
-  } else if (mode == 1) {
-    if (share == ShareWrite) RaiseRuntimeError(51, kInputSharing);
+  } else if (mode == OpenMode::SequentialInput) {
+    if (share == ShareWrite) RaiseRuntimeError(error_code::kBadFileMode, kOpenInputSharing);
     if (share == ShareDefault) share = ShareReadWrite;
-  } else if (mode == 2 || mode == 3 || mode == 11) {
-    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(51, kOutputSharing);
+  } else if (mode == OpenMode::NewOutput || mode == OpenMode::AppendOutput || mode == OpenMode::ReplaceOutput) {
+    if (share == ShareWrite || share == ShareReadWrite) RaiseRuntimeError(error_code::kBadFileMode, kOpenOutputSharing);
     if (share == ShareDefault) share = ShareRead;
-  } else if (mode == 7) {
+  } else if (mode == OpenMode::RecordUpdate) {
     share = ShareReadWrite;
   } else if (share == ShareDefault) {
     share = ShareReadWrite;
@@ -184,8 +178,8 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   // 4: the record length.
   uint16_t length = kDefaultRecordLength;
   if (recordLength) {
-    if (!recordMode) RaiseRuntimeError(51, kLengthForMode);
-    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(5, kLengthRange);
+    if (!recordMode) RaiseRuntimeError(error_code::kBadFileMode, kOpenLengthForMode);
+    if (*recordLength < 1 || *recordLength > kMaxRecordLength) RaiseRuntimeError(error_code::kBadArgument, kOpenLengthRange);
     length = *recordLength;
   }
 
@@ -193,9 +187,9 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   std::string_view parenthesised;
   bool hasParenthesised = false;
   if (StartsWithOptionDevice(name) || (recordMode && !recordLength)) {
-    if (!SplitParenthesised(name, parenthesised, hasParenthesised)) RaiseRuntimeError(5, kOpenFailed);
+    if (!SplitParenthesised(name, parenthesised, hasParenthesised)) RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
   }
-  if (name.empty()) RaiseRuntimeError(55, kOpenFailed);
+  if (name.empty()) RaiseRuntimeError(error_code::kBadFileName, kOpenFailed);
 
   // 7: devices.
   int device = DeviceSlotIndex(name);
@@ -203,12 +197,12 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
     const ChannelSlot& slot = ChannelSlotAt(static_cast<size_t>(device));
     bool allowed = true;
     switch (slot.device) {
-      case DeviceKind::Keyboard: allowed = mode == 1; break;
+      case DeviceKind::Keyboard: allowed = mode == OpenMode::SequentialInput; break;
       case DeviceKind::Screen:
-      case DeviceKind::Printer: allowed = mode == 2; break;
+      case DeviceKind::Printer: allowed = mode == OpenMode::NewOutput; break;
       default: break;
     }
-    if (!allowed) RaiseRuntimeError(51, kOpenFailed);
+    if (!allowed) RaiseRuntimeError(error_code::kBadFileMode, kOpenFailed);
     BindFileNumber(fileNumber, static_cast<size_t>(device));
     return;
   }
@@ -220,23 +214,23 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   if (recordMode && hasParenthesised) {
     int32_t value = 0;
     if (!ReadWholeInteger(parenthesised, value) || value < 1 || value > kMaxRecordLength) {
-      RaiseRuntimeError(5, kOpenFailed);
+      RaiseRuntimeError(error_code::kBadArgument, kOpenFailed);
     }
     length = static_cast<uint16_t>(value);
   }
-  if (fileName.find_first_of("?*") != std::string_view::npos) RaiseRuntimeError(55, kOpenFailed);
+  if (fileName.find_first_of("?*") != std::string_view::npos) RaiseRuntimeError(error_code::kBadFileName, kOpenFailed);
 
   // 10: a file slot, with its state and buffers.
   size_t slotIndex = FirstEmptyFileSlot();
-  if (slotIndex == 0) RaiseRuntimeError(66, kOpenFailed);
-  const ModeRule& rule = kModeRules[mode];
+  if (slotIndex == 0) RaiseRuntimeError(error_code::kTooManyFiles, kOpenFailed);
+  const ModeRule& rule = kModeRules[static_cast<size_t>(mode)];
   std::unique_ptr<FileState> state(new (std::nothrow) FileState);
-  if (!state) RaiseRuntimeError(7, kOpenFailed);
+  if (!state) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
   state->readAhead.bytes.reset(new (std::nothrow) char[kReadAheadSize]);
-  if (!state->readAhead.bytes) RaiseRuntimeError(7, kOpenFailed);
+  if (!state->readAhead.bytes) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
   if (rule.kind == ChannelKind::RecordFile) {
     state->recordBuffer.reset(new (std::nothrow) char[length]);
-    if (!state->recordBuffer) RaiseRuntimeError(7, kOpenFailed);
+    if (!state->recordBuffer) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
     state->recordLength = length;
   }
   state->openMode = mode;

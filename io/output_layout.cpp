@@ -12,6 +12,7 @@
 
 #include "io/console_port.hpp"
 #include "io/map_os_error.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -143,7 +144,7 @@ void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t
     case ChannelKind::AppendFile:
     case ChannelKind::BinaryWriteFile:
     case ChannelKind::BinaryReadWriteFile: break;
-    default: RaiseRuntimeError(51, location);
+    default: RaiseRuntimeError(error_code::kBadFileMode, location);
   }
   FileState& state = *slot.state;
   // The channel counts its bytes in 32 bits: a file cannot grow past that.
@@ -168,7 +169,7 @@ void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t
 void WriteToConsole(const char* bytes, size_t count, uint32_t location) {
   if (count == 0) return;
   ConsolePort* port = CurrentConsolePort();
-  if (port == nullptr) RaiseRuntimeError(1000, location);
+  if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, location);
   port->Write(bytes, count);
 }
 

@@ -7,6 +7,7 @@
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
 #include "io/output_layout.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -21,7 +22,7 @@ class FileTarget final : public OutputTarget {
                       uint32_t writeLocation) override {
     FileState& state = State(layoutLocation);
     char* buffer = ItemBuffer(count + kMaxSeparatorBytes);
-    if (buffer == nullptr) RaiseRuntimeError(7, layoutLocation);
+    if (buffer == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, layoutLocation);
     size_t length = LayOutFileItem(state, bytes, count, separator, buffer);
     WriteToChannel(*slot_, buffer, length, writeLocation);
   }
@@ -39,7 +40,7 @@ class FileTarget final : public OutputTarget {
  private:
   // A channel closed since the statement selected it has no state to read.
   FileState& State(uint32_t location) {
-    if (slot_ == nullptr || !slot_->state) RaiseRuntimeError(27, location);
+    if (slot_ == nullptr || !slot_->state) RaiseRuntimeError(error_code::kInternalFailure, location);
     return *slot_->state;
   }
 
@@ -54,7 +55,7 @@ class ConsoleTarget final : public OutputTarget {
                       uint32_t writeLocation) override {
     ConsolePort& port = Port(writeLocation);
     char* buffer = ItemBuffer(ConsoleItemCapacity(count));
-    if (buffer == nullptr) RaiseRuntimeError(7, layoutLocation);
+    if (buffer == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, layoutLocation);
     ConsoleLayout layout =
         LayOutConsoleItem(port.CursorColumn(), ConsolePrintWidth, bytes, count, separator, buffer);
     if (layout.breakFirst) port.Write("\r\n", 2);
@@ -73,7 +74,7 @@ class ConsoleTarget final : public OutputTarget {
  private:
   static ConsolePort& Port(uint32_t location) {
     ConsolePort* port = CurrentConsolePort();
-    if (port == nullptr) RaiseRuntimeError(1000, location);
+    if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, location);
     return *port;
   }
 };
@@ -83,11 +84,11 @@ class DeviceTarget final : public OutputTarget {
  public:
   bool IsConsole() const override { return false; }
   void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t writeLocation) override {
-    RaiseRuntimeError(51, writeLocation);
+    RaiseRuntimeError(error_code::kBadFileMode, writeLocation);
   }
   LineState ReadLineState(uint32_t) override { return LineState{}; }
   void WriteWithLineState(LineState, const char*, size_t, uint32_t location) override {
-    RaiseRuntimeError(51, location);
+    RaiseRuntimeError(error_code::kBadFileMode, location);
   }
 };
 
@@ -100,10 +101,10 @@ OutputTarget* g_current = &g_consoleTarget;
 
 OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
   ConsolePort* port = CurrentConsolePort();
-  if (port == nullptr) RaiseRuntimeError(1000, unknownLocation);
+  if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, unknownLocation);
   switch (port->CheckWindow()) {
-    case ConsolePort::Designation::Unknown: RaiseRuntimeError(1000, unknownLocation); break;
-    case ConsolePort::Designation::Gone: RaiseRuntimeError(1000, goneLocation); break;
+    case ConsolePort::Designation::Unknown: RaiseRuntimeError(error_code::kNoConsoleWindow, unknownLocation); break;
+    case ConsolePort::Designation::Gone: RaiseRuntimeError(error_code::kNoConsoleWindow, goneLocation); break;
     default: break;
   }
   g_current = &g_consoleTarget;
@@ -111,9 +112,9 @@ OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocatio
 }
 
 OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, rangeLocation);
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, rangeLocation);
   ChannelSlot* slot = BoundSlot(fileNumber);
-  if (slot == nullptr) RaiseRuntimeError(57, unboundLocation);
+  if (slot == nullptr) RaiseRuntimeError(error_code::kFileNotOpen, unboundLocation);
   if (slot->IsFile()) {
     g_fileTarget.Select(slot);
     g_current = &g_fileTarget;

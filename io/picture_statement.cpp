@@ -10,6 +10,8 @@
 #include <string>
 
 #include "io/console_port.hpp"
+#include "io/raise_sites.hpp"
+#include "values/error_codes.hpp"
 #include "values/picture_format.hpp"
 #include "values/runtime_error.hpp"
 
@@ -30,13 +32,13 @@ PictureStatement g_statement;
 uint32_t SiteBase(PictureItemSite site) {
   switch (site) {
     case PictureItemSite::Int16Item:
-      return 0x5B00;
+      return kPictureInt16Sites;
     case PictureItemSite::DoubleVariable:
-      return 0x5F00;
+      return kPictureDoubleVariableSites;
     case PictureItemSite::DoubleExpression:
-      return 0x6000;
+      return kPictureDoubleExpressionSites;
   }
-  return 0x5F00;
+  return kPictureDoubleVariableSites;
 }
 
 void Release(std::string& buffer) {
@@ -59,7 +61,7 @@ void BeginPicture(OutputTarget& target, std::string_view picture) {
   try {
     g_statement.picture.bytes.assign(picture.data(), picture.size());
   } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(7, target.IsConsole() ? 0x6103 : 0x6203);
+    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
   }
 }
 
@@ -80,8 +82,8 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   text.clear();
   try {
     position = CopyLiteralText(picture, position, line, text);
-    if (position == picture.size()) RaiseRuntimeError(5, base + 2);
-    if (IsStringFieldStart(picture[position])) RaiseRuntimeError(13, base + 2);
+    if (position == picture.size()) RaiseRuntimeError(error_code::kBadArgument, base + 2);
+    if (IsStringFieldStart(picture[position])) RaiseRuntimeError(error_code::kStringTargetMismatch, base + 2);
     const PictureField field = ParsePictureField(picture, position);
     char number[kMaxPictureFieldText];
     const size_t length = FormatWithPicture(value, kind, field, number);
@@ -93,7 +95,7 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
       line.column = 0;
     }
   } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(7, base + 1);
+    RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
   }
 
   if (position == picture.size()) {

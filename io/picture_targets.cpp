@@ -3,16 +3,17 @@
 
 #include "io/output_target.hpp"
 #include "io/picture_statement.hpp"
+#include "io/raise_sites.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
 
 void BeginPictureOnConsole(std::string_view picture) {
-  BeginPicture(SelectConsoleOutput(0x6101, 0x6102), picture);
+  BeginPicture(SelectConsoleOutput(kPictureConsoleUnknown, kPictureConsoleGone), picture);
 }
 
 void BeginPictureOnFile(uint16_t fileNumber, std::string_view picture) {
-  BeginPicture(SelectFileOutput(fileNumber, 0x6201, 0x6202), picture);
+  BeginPicture(SelectFileOutput(fileNumber, kPictureFileNumberRange, kPictureFileUnbound), picture);
 }
 
 void BeginPictureOnConsole() {

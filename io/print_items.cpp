@@ -5,6 +5,8 @@
 
 #include "io/output_layout.hpp"
 #include "io/output_target.hpp"
+#include "io/raise_sites.hpp"
+#include "values/error_codes.hpp"
 #include "values/number_text.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
@@ -19,17 +21,13 @@ struct ItemLocations {
 
 ItemLocations NumberLocations(NumericKind kind) {
   switch (kind) {
-    case NumericKind::Int16: return {0x5501, 0x5502};
-    case NumericKind::Int32: return {0x5801, 0x5802};
-    case NumericKind::Single: return {0x5601, 0x5602};
-    case NumericKind::Double: return {0x5901, 0x5902};
+    case NumericKind::Int16: return {kPrintInt16Layout, kPrintInt16Write};
+    case NumericKind::Int32: return {kPrintInt32Layout, kPrintInt32Write};
+    case NumericKind::Single: return {kPrintSingleLayout, kPrintSingleWrite};
+    case NumericKind::Double: return {kPrintDoubleLayout, kPrintDoubleWrite};
   }
-  return {0x5901, 0x5902};
+  return {kPrintDoubleLayout, kPrintDoubleWrite};
 }
-
-constexpr uint32_t kStringBuffer = 0x5701;
-constexpr uint32_t kStringLayout = 0x5702;
-constexpr uint32_t kStringWrite = 0x5703;
 
 // Room for the layout bytes besides the string's own, console tabs included.
 constexpr size_t kStringLayoutRoom = 4096;
@@ -49,8 +47,8 @@ void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
   // The console may double an item when it expands tabs.
   size_t room = bytes.size() + kStringLayoutRoom;
   if (room < ConsoleItemCapacity(bytes.size())) room = ConsoleItemCapacity(bytes.size());
-  if (ItemBuffer(room) == nullptr) RaiseRuntimeError(89, kStringBuffer);
-  CurrentOutputTarget().LayOutAndWrite(bytes.data(), bytes.size(), separator, kStringLayout, kStringWrite);
+  if (ItemBuffer(room) == nullptr) RaiseRuntimeError(error_code::kStringBufferUnavailable, kPrintStringBuffer);
+  CurrentOutputTarget().LayOutAndWrite(bytes.data(), bytes.size(), separator, kPrintStringLayout, kPrintStringWrite);
 }
 
 void EmitStringItem(ItemSeparator separator) {

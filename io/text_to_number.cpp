@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "io/decimal_power_table.hpp"
+#include "io/raise_sites.hpp"
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -21,9 +23,6 @@ constexpr int64_t kDecimalExponentLimit = 512;
 // any digit count a text can hold, so the saturation never turns an
 // out-of-range exponent into an in-range one.
 constexpr int64_t kExponentSaturation = 1'000'000'000'000;
-
-constexpr uint32_t kNumericValueOfTextLocation = 0x9F01;
-constexpr uint16_t kOverflowCode = 6;
 
 // Smallest magnitudes that round to infinity when stored: the midpoint
 // between the largest finite value and the next power of two (the midpoint
@@ -417,7 +416,7 @@ TypedValue NumericValueOfText(std::string_view text) {
 
   size_t position = i;
   if (ParseTyped(s, stop, &position, kRequestChoose, &result) < 0) {
-    RaiseRuntimeError(kOverflowCode, kNumericValueOfTextLocation);
+    RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
   }
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -11,11 +12,11 @@ void RaiseFloatStatusError(uint16_t flags) {
   // Several flags can be set at once (an invalid operand that also overflowed
   // on the way); invalid operation wins, then division by zero, then overflow.
   if (flags & kX87Invalid) {
-    RaiseRuntimeError(5, kInvalidOperationLocation);
+    RaiseRuntimeError(error_code::kBadArgument, kInvalidOperationLocation);
   } else if (flags & kX87ZeroDivide) {
-    RaiseRuntimeError(11, kDivisionByZeroLocation);
+    RaiseRuntimeError(error_code::kDivisionByZero, kDivisionByZeroLocation);
   } else {
-    RaiseRuntimeError(6, kFloatOverflowLocation);
+    RaiseRuntimeError(error_code::kOverflow, kFloatOverflowLocation);
   }
   std::abort();  // a non-zero raise does not return
 }

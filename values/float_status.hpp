@@ -10,12 +10,9 @@
 #include <cstdint>
 
 #include "values/extended.hpp"
+#include "values/raise_sites.hpp"
 
 namespace dovrelt {
-
-inline constexpr uint32_t kInvalidOperationLocation = 0xE001;
-inline constexpr uint32_t kDivisionByZeroLocation = 0xE002;
-inline constexpr uint32_t kFloatOverflowLocation = 0xE003;
 
 // The flags that end a statement; the others are ignored.
 inline constexpr uint16_t kX87CheckedFlags = kX87Invalid | kX87ZeroDivide | kX87Overflow;

@@ -3,12 +3,13 @@
 
 #include <cstdlib>
 
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
 
 void RaiseIntegerRange(uint32_t location) {
-  RaiseRuntimeError(6, location);
+  RaiseRuntimeError(error_code::kOverflow, location);
   std::abort();  // a non-zero raise does not return
 }
 

@@ -12,13 +12,9 @@
 #include <cstdint>
 
 #include "values/extended.hpp"
+#include "values/raise_sites.hpp"
 
 namespace dovrelt {
-
-inline constexpr uint32_t kAssignToInt16Location = 0xF701;
-inline constexpr uint32_t kAssignToInt32Location = 0xF801;
-inline constexpr uint32_t kToIntegerArgumentLocation = 0xE401;
-inline constexpr uint32_t kAddInt16CheckedLocation = 0xE701;
 
 // Raises 6 at `location`. Never returns.
 [[noreturn]] void RaiseIntegerRange(uint32_t location);

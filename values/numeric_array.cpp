@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -45,7 +46,7 @@ size_t NumericArray::byteSize() const {
 
 void CreateArrayWithBounds(NumericArray& array, NumericKind kind, const int32_t* upperBounds, int count) {
   if (count < 1 || count > kMaxArrayDimensions) DimensionCountFault(count);
-  if (array.created()) Raise(10, kArrayCreatedTwiceLocation);
+  if (array.created()) Raise(error_code::kArrayCreatedTwice, kArrayCreatedTwiceLocation);
 
   // The descriptor is filled only when everything has succeeded, so a failed
   // creation leaves the array as it was.
@@ -53,21 +54,21 @@ void CreateArrayWithBounds(NumericArray& array, NumericKind kind, const int32_t*
   record.count = static_cast<uint8_t>(count);
   for (int i = 0; i < count; ++i) {
     const auto bound = static_cast<uint32_t>(upperBounds[i]);  // a negative bound reads as huge
-    if (bound > kMaxUpperBound) Raise(5, kArrayBoundLocation);
+    if (bound > kMaxUpperBound) Raise(error_code::kBadArgument, kArrayBoundLocation);
     record.elementCounts[i] = bound + 1;
   }
 
   uint64_t elements = 1;
   for (int i = 0; i < count; ++i) {
     elements *= record.elementCounts[i];  // both factors below 2^32: no wrap
-    if (elements > kMax32) Raise(9, kArrayCountTooLargeLocation);
+    if (elements > kMax32) Raise(error_code::kSubscriptOutOfRange, kArrayCountTooLargeLocation);
   }
   const uint64_t bytes = elements * ElementSize(kind);
-  if (bytes > kMax32) Raise(9, kArrayBytesTooLargeLocation);
-  if (bytes > kMaxBytes) Raise(9, kArrayBytesAboveLimitLocation);
+  if (bytes > kMax32) Raise(error_code::kSubscriptOutOfRange, kArrayBytesTooLargeLocation);
+  if (bytes > kMaxBytes) Raise(error_code::kSubscriptOutOfRange, kArrayBytesAboveLimitLocation);
 
   void* storage = g_source(static_cast<size_t>(bytes));
-  if (storage == nullptr) Raise(7, kArrayCountTooLargeLocation);
+  if (storage == nullptr) Raise(error_code::kOutOfMemory, kArrayCountTooLargeLocation);
 
   array.storage_.reset(storage);
   array.kind_ = kind;
@@ -86,6 +87,6 @@ void CreateArrayImplicitly(NumericArray& array, NumericKind kind, int dimensionC
   CreateArrayWithBounds(array, kind, bounds, dimensionCount);
 }
 
-void RaiseSubscriptError(uint32_t location) { Raise(9, location); }
+void RaiseSubscriptError(uint32_t location) { Raise(error_code::kSubscriptOutOfRange, location); }
 
 }  // namespace dovrelt

@@ -22,16 +22,9 @@
 #include <utility>
 
 #include "values/numeric_kind.hpp"
+#include "values/raise_sites.hpp"
 
 namespace dovrelt {
-
-inline constexpr uint32_t kArrayCreatedTwiceLocation = 0x1002;
-inline constexpr uint32_t kArrayBoundLocation = 0x1003;
-inline constexpr uint32_t kArrayCountTooLargeLocation = 0xC701;  // also: storage not available
-inline constexpr uint32_t kArrayBytesTooLargeLocation = 0xC702;
-inline constexpr uint32_t kArrayBytesAboveLimitLocation = 0xC703;
-inline constexpr uint32_t kLastSubscriptLocation = 0xBF02;
-inline constexpr uint32_t kOtherSubscriptLocation = 0xBF03;
 
 // The upper bound an array gets when it is used before it is created.
 inline constexpr int32_t kImplicitUpperBound = 10;

@@ -9,15 +9,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
 namespace {
-
-constexpr uint16_t kBadArgumentCode = 5;
-constexpr uint16_t kConcatTooLongCode = 15;
-constexpr uint16_t kNoMemoryCode = 7;
 
 // The offset is applied only when there is something to copy: an empty
 // result may have no block at all.
@@ -80,7 +77,7 @@ void ConcatStrings() {
   if (total > kMaxStringLength) {
     right.Release();
     left.Release();
-    RaiseRuntimeError(kConcatTooLongCode, kConcatTooLongLocation);
+    RaiseRuntimeError(error_code::kStringTooLong, kConcatTooLongLocation);
   }
   const uint32_t leftLength = left.length();
   const uint32_t rightLength = right.length();
@@ -113,13 +110,13 @@ void ConcatStrings() {
 
 void LeftSubstring(int32_t n) {
   TakenString source = TakeString();
-  if (n < 0) RaiseRuntimeError(kBadArgumentCode, kLeftSubstringLocation);
+  if (n < 0) RaiseRuntimeError(error_code::kBadArgument, kLeftSubstringLocation);
   PushPart(source, 0, std::min(static_cast<uint32_t>(n), source.length()));
 }
 
 void MiddleSubstring(int32_t start, int32_t count) {
   TakenString source = TakeString();
-  if (start < 1 || count < 0) RaiseRuntimeError(kBadArgumentCode, kMiddleSubstringLocation);
+  if (start < 1 || count < 0) RaiseRuntimeError(error_code::kBadArgument, kMiddleSubstringLocation);
   const uint32_t length = source.length();
   const auto first = static_cast<uint32_t>(start);
   if (first > length) {
@@ -131,7 +128,7 @@ void MiddleSubstring(int32_t start, int32_t count) {
 
 void RightSubstring(int32_t n) {
   TakenString source = TakeString();
-  if (n < 0) RaiseRuntimeError(kBadArgumentCode, kRightSubstringLocation);
+  if (n < 0) RaiseRuntimeError(error_code::kBadArgument, kRightSubstringLocation);
   const uint32_t length = source.length();
   const uint32_t count = std::min(static_cast<uint32_t>(n), length);
   PushPart(source, length - count, count);
@@ -144,10 +141,10 @@ void RightSubstring(int32_t n) {
 void CharCodesToString(std::initializer_list<int32_t> codes) {
   // A negative code, read as unsigned, is too large as well.
   for (int32_t code : codes) {
-    if (static_cast<uint32_t>(code) > 255) RaiseRuntimeError(kBadArgumentCode, kCharCodeLocation);
+    if (static_cast<uint32_t>(code) > 255) RaiseRuntimeError(error_code::kBadArgument, kCharCodeLocation);
   }
   EnsureStringStackRoom();
-  StringBlock block = AcquireStringBlock(codes.size(), kNoMemoryCode, kCharCodeMemoryLocation);
+  StringBlock block = AcquireStringBlock(codes.size(), error_code::kOutOfMemory, kCharCodeMemoryLocation);
   char* out = block.data;
   for (int32_t code : codes) *out++ = static_cast<char>(static_cast<unsigned char>(code));
   PushTemporary(block, static_cast<uint32_t>(codes.size()));

@@ -8,16 +8,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "values/raise_sites.hpp"
 #include "values/string_value.hpp"
 
 namespace dovrelt {
-
-inline constexpr uint32_t kConcatTooLongLocation = 0xC401;   // 15
-inline constexpr uint32_t kLeftSubstringLocation = 0x9901;   // 5
-inline constexpr uint32_t kMiddleSubstringLocation = 0x9A01; // 5
-inline constexpr uint32_t kRightSubstringLocation = 0x9B01;  // 5
-inline constexpr uint32_t kCharCodeLocation = 0x9201;        // 5
-inline constexpr uint32_t kCharCodeMemoryLocation = 0x9202;  // 7
 
 // Takes the top value and makes it the variable's value; the variable's old
 // bytes are released. A Temporary's bytes are taken over without a copy; a

@@ -9,13 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "values/error_codes.hpp"
+#include "values/raise_sites.hpp"
+
 namespace dovrelt {
 
 // The longest string value, in bytes.
 inline constexpr uint32_t kMaxStringLength = 2147483647;
-
-inline constexpr uint16_t kStringSpaceFullCode = 82;
-inline constexpr uint32_t kStringSpaceFullLocation = 0xC503;
 
 // Memory for `capacity` bytes; data is null exactly when capacity is 0.
 struct StringBlock {
@@ -26,7 +26,7 @@ struct StringBlock {
 // A block that holds at least `bytes` bytes; 0 bytes gives the empty block and
 // never fails. When the memory cannot be had, raises `code` at `location`
 // (by default: the string space cannot grow).
-StringBlock AcquireStringBlock(size_t bytes, uint16_t code = kStringSpaceFullCode,
+StringBlock AcquireStringBlock(size_t bytes, uint16_t code = error_code::kStringSpaceFull,
                                uint32_t location = kStringSpaceFullLocation);
 
 // Gives the block back (kept for reuse or returned to the system) and leaves

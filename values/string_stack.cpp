@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -40,7 +41,7 @@ void Push(const StringVariable* variable, StringBlock block, uint32_t length) {
 // ============================================================================
 
 void EnsureStringStackRoom() {
-  if (g_stack.depth == kStringStackEntries) RaiseRuntimeError(kStringStackFullCode, kStringStackFullLocation);
+  if (g_stack.depth == kStringStackEntries) RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
 }
 
 void PushStringVariable(const StringVariable& variable) {
@@ -64,7 +65,7 @@ void PushEmptyString() {
 void PushTemporary(StringBlock block, uint32_t length) {
   if (g_stack.depth == kStringStackEntries) {
     ReleaseStringBlock(block);
-    RaiseRuntimeError(kStringStackFullCode, kStringStackFullLocation);
+    RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
   }
   Push(nullptr, block, length);
 }

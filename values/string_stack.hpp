@@ -13,15 +13,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "values/raise_sites.hpp"
 #include "values/string_space.hpp"
 #include "values/string_value.hpp"
 
 namespace dovrelt {
 
 inline constexpr size_t kStringStackEntries = 85;
-
-inline constexpr uint16_t kStringStackFullCode = 16;
-inline constexpr uint32_t kStringStackFullLocation = 0xC501;
 
 // Pushes a reference to the variable: the value seen by the taker is the
 // variable's value at the time of taking. Raises 16 at 0xC501 when the stack

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -12,9 +13,9 @@ TEST(ElevationGrid, FixedBoundsCreatedOnce) {
   ElevationGrid grid;
   CreateElevationGrid(grid);
   EXPECT_EQ(0.0f, GridElement(grid, 3000, 3000));
-  EXPECT_RAISES(9, 0xBF02, GridElement(grid, 0, 3001));
-  EXPECT_RAISES(9, 0xBF03, GridElement(grid, 3001, 0));
-  EXPECT_RAISES(10, 0x1002, CreateElevationGrid(grid));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xBF02, GridElement(grid, 0, 3001));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xBF03, GridElement(grid, 3001, 0));
+  EXPECT_RAISES(error_code::kArrayCreatedTwice, 0x1002, CreateElevationGrid(grid));
 }
 
 TEST(ElevationGrid, MissingFillsRowsAndColumnsFromZeroToTheCount) {

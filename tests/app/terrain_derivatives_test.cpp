@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -260,7 +261,7 @@ TEST_F(Neighbourhood, NeighbourBeyondTheDataIsStillRead) {
   // Both tests of the rule are made, so the element past the edge is read
   // even when the edge alone decides: past the grid's last column that fails.
   GridElement(*grid_, kMid, kGridUpperBound) = 100;
-  EXPECT_RAISES(9, 0xBF02,
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xBF02,
                 ComputeCellValues(*grid_, kSize, static_cast<int16_t>(kGridUpperBound), kRound, kMid,
                                   static_cast<int16_t>(kGridUpperBound)));
   GridElement(*grid_, kMid, kGridUpperBound) = 0;
@@ -269,9 +270,9 @@ TEST_F(Neighbourhood, NeighbourBeyondTheDataIsStillRead) {
 TEST_F(Neighbourhood, FloatingFaultsRaise) {
   const float inf = std::numeric_limits<float>::infinity();
   Place(kMid, kMid, 100, 100, 100, inf, inf);  // inf - inf is invalid
-  EXPECT_RAISES(5, 0xE001, At(kMid, kMid, kRound));
+  EXPECT_RAISES(error_code::kBadArgument, 0xE001, At(kMid, kMid, kRound));
   Place(kMid, kMid, 100, 100, 100, 101, 99);
-  EXPECT_RAISES(11, 0xE002, At(kMid, kMid, CellSpacing{0, 0}));
+  EXPECT_RAISES(error_code::kDivisionByZero, 0xE002, At(kMid, kMid, CellSpacing{0, 0}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "io/channel_table.hpp"
 #include "support/expect_raise.hpp"
 #include "support/scratch_folder.hpp"
+#include "values/error_codes.hpp"
 #include "values/integer_conversion.hpp"
 #include "values/string_operations.hpp"
 #include "values/string_stack.hpp"
@@ -98,7 +99,7 @@ TEST_F(WorkFilesTest, EmptyCellListKeepsTheStartingExtentAndOverflowsTheRowCount
   EXPECT_EQ(1000, run_.extent.latmin);
   EXPECT_EQ(-1000, run_.extent.lonmax);
   EXPECT_EQ(-1000, run_.extent.latmax);
-  EXPECT_RAISES(6, kAssignToInt16Location, ComputeGridSize(run_));
+  EXPECT_RAISES(error_code::kOverflow, kAssignToInt16Location, ComputeGridSize(run_));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
 #include "support/scratch_folder.hpp"
+#include "values/error_codes.hpp"
 #include "values/extended.hpp"
 
 namespace dovrelt {
@@ -90,7 +91,7 @@ TEST_F(ErrorReportTest, ReportRowsWithoutAMessageLibrary) {
   bool after = false;
   RunMain([&] {
     SetSourceLine(284);
-    RaiseRuntimeError(63, 0x8603);  // deleting a file that does not exist
+    RaiseRuntimeError(error_code::kFileNotFound, 0x8603);  // deleting a file that does not exist
     after = true;
   });
   EXPECT_FALSE(after);
@@ -107,7 +108,7 @@ TEST_F(ErrorReportTest, TheLibraryTextHasARowOfItsOwn) {
   InstallMessageLibrary();
   RunMain([] {
     SetSourceLine(284);
-    RaiseRuntimeError(63, 0x8603);
+    RaiseRuntimeError(error_code::kFileNotFound, 0x8603);
   });
   EXPECT_EQ(kError63AtLine284 + "\r\n" + kFixtureText63 + kPressAnyKey, services_.screen);
   // The console form asks with a 260-byte buffer.
@@ -119,7 +120,7 @@ TEST_F(ErrorReportTest, TheLibraryTextHasARowOfItsOwn) {
 TEST_F(ErrorReportTest, TheRecordAfterAnError) {
   RunMain([] {
     SetSourceLine(284);
-    RaiseRuntimeError(63, 0x8603);
+    RaiseRuntimeError(error_code::kFileNotFound, 0x8603);
   });
   EXPECT_EQ("Dovrelt.cpp", RecordText("MODL"));
   EXPECT_EQ(284u, RecordNumber("LINE"));
@@ -148,7 +149,7 @@ TEST_F(ErrorReportTest, AStoreThatCannotBeWrittenDoesNotStopTheReport) {
   std::filesystem::create_directories(record_);  // a folder in the record's place
   RunMain([] {
     SetSourceLine(284);
-    RaiseRuntimeError(63, 0x8603);
+    RaiseRuntimeError(error_code::kFileNotFound, 0x8603);
   });
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
 }
@@ -171,11 +172,11 @@ TEST_F(ErrorReportTest, ASecondRaiseDuringTheReportIsIgnored) {
   int waits = 0;
   services_.onWait = [&] {
     ++waits;
-    RaiseRuntimeError(5, 0x0201);  // e.g. a service failing while the key is awaited
+    RaiseRuntimeError(error_code::kBadArgument, 0x0201);  // e.g. a service failing while the key is awaited
   };
   RunMain([] {
     SetSourceLine(284);
-    RaiseRuntimeError(63, 0x8603);
+    RaiseRuntimeError(error_code::kFileNotFound, 0x8603);
   });
   EXPECT_EQ(1, waits);
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
@@ -188,7 +189,7 @@ TEST_F(ErrorReportTest, ASecondRaiseDuringTheReportIsIgnored) {
 TEST_F(ErrorReportTest, BreakCodeGivesTheBreakReport) {
   RunMain([] {
     SetSourceLine(30);
-    RaiseRuntimeError(kBreakCode, 0x0301);
+    RaiseRuntimeError(error_code::kBreak, 0x0301);
   });
   EXPECT_EQ(
       "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD Dovrelt.cpp[30\x8D\x73] " + kPressAnyKey,
@@ -204,10 +205,10 @@ TEST_F(ErrorReportTest, WithTheConsoleGoneTheReportIsABox) {
   services_.consoleUp = false;
   RunMain([] {
     SetSourceLine(284);
-    RaiseRuntimeError(63, 0x8603);
+    RaiseRuntimeError(error_code::kFileNotFound, 0x8603);
   });
   RunMain([] { RaiseRuntimeError(900, 0x0101); });
-  RunMain([] { RaiseRuntimeError(6, 0x0101); });  // a code the library does not know
+  RunMain([] { RaiseRuntimeError(error_code::kOverflow, 0x0101); });  // a code the library does not know
   SetProgramName("");
   ASSERT_EQ(3u, boxes.boxes.size());
   EXPECT_EQ("Dovrelt.EXE", boxes.boxes[0].caption);

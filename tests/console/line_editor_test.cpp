@@ -9,6 +9,7 @@
 #include "console/console_window.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fake_console_backend.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -162,7 +163,7 @@ TEST(ConsoleReadLine, Code24GoesToTheEndWritesCrLfAndRaisesBreakCode) {
   console.Write("? ");
   console.fake->Type({"abc", Home, 24});
   std::string line;
-  EXPECT_RAISES(98, LineEditorBreakLocation, console.Read(&line));
+  EXPECT_RAISES(error_code::kBreak, kLineEditorBreakLocation, console.Read(&line));
   EXPECT_EQ("? abc", RowText(*console.window, 0));
   EXPECT_EQ((ConsoleCursor{0, 1}), console.window->Screen().cursor);
   EXPECT_FALSE(console.window->CaretVisible());

@@ -10,6 +10,7 @@
 #include "console/error_report.hpp"
 #include "console/program_name.hpp"
 #include "console/run_services_double.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(RunControlTest, AForeignExceptionStillEndsThroughTheSequence) {
 TEST_F(RunControlTest, RaisesDuringTerminationAreIgnored) {
   bool afterRaise = false;
   services_.onCloseChannels = [&] {
-    RaiseRuntimeError(67, 0x1E02);  // a failing close: declined, the step abandoned
+    RaiseRuntimeError(error_code::kDiskFull, 0x1E02);  // a failing close: declined, the step abandoned
     afterRaise = true;
   };
   RunMain([] { EndRun(0); });

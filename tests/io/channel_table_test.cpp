@@ -14,6 +14,7 @@
 #include "support/expect_raise.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
+#include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
@@ -63,45 +64,45 @@ TEST_F(ChannelTest, OpenFailuresInTheirOrder) {
   };
   const std::string tooLong(261, 'a');
   const std::vector<Case> cases = {
-      {tooLong, 2, 0, 0, 5000, 55, 0x2001},  // the name is checked before anything else
-      {"a.txt", 2, 0, 0, std::nullopt, 50, 0x2002},
-      {"a.txt", 2, 0, 256, std::nullopt, 50, 0x2002},
-      {"a.txt", 2, 0, 9, std::nullopt, 52, 0x2003},
-      {"in.txt", 1, 0, 9, std::nullopt, 52, 0x2003},  // also for the very file that is open
-      {"a.rec", 0, 1, 1, std::nullopt, 51, 0x2004},
-      {"a.txt", 1, 2, 1, std::nullopt, 51, 0x2005},
-      {"a.txt", 2, 2, 1, std::nullopt, 51, 0x2006},
-      {"a.txt", 3, 3, 1, std::nullopt, 51, 0x2006},
-      {"a.txt", 11, 2, 1, std::nullopt, 51, 0x2006},
-      {"a.txt", 12, 0, 1, std::nullopt, 51, 0x2007},
-      {"a.txt", 2, 0, 1, 128, 51, 0x2009},
-      {"a.bin", 8, 0, 1, 128, 51, 0x2009},
-      {"a.rec", 4, 0, 1, 0, 5, 0x200A},
-      {"a.rec", 4, 0, 1, 2049, 5, 0x200A},
-      {"", 2, 0, 1, std::nullopt, 55, 0x2008},
-      {"(12)", 4, 0, 1, std::nullopt, 55, 0x2008},  // nothing left once the length is split off
-      {"a?.txt", 2, 0, 1, std::nullopt, 55, 0x2008},
-      {"*.txt", 2, 0, 1, std::nullopt, 55, 0x2008},
-      {"26:\\x.txt", 2, 0, 1, std::nullopt, 5, 0x2008},
-      {"ab:\\x.txt", 2, 0, 1, std::nullopt, 5, 0x2008},
-      {":x.txt", 2, 0, 1, std::nullopt, 5, 0x2008},
-      {"99999:x", 2, 0, 1, std::nullopt, 5, 0x2008},
-      {"a.rec(0)", 4, 0, 1, std::nullopt, 5, 0x2008},
-      {"a.rec(2049)", 4, 0, 1, std::nullopt, 5, 0x2008},
-      {"a.rec(x)", 6, 0, 1, std::nullopt, 5, 0x2008},
-      {"a.rec)", 5, 0, 1, std::nullopt, 5, 0x2008},
-      {"a(1(2))", 7, 0, 1, std::nullopt, 5, 0x2008},
-      {"COM1:(9600", 1, 0, 1, std::nullopt, 5, 0x2008},  // not the device, and "COM1" is no drive
-      {"KYBD:", 2, 0, 1, std::nullopt, 51, 0x2008},
-      {"scrn:", 1, 0, 1, std::nullopt, 51, 0x2008},
-      {"LPT2:", 3, 0, 1, std::nullopt, 51, 0x2008},
-      {"missing.txt", 1, 0, 1, std::nullopt, 63, 0x2008},
-      {"nodir\\x.txt", 2, 0, 1, std::nullopt, 63, 0x2008},
-      {"exists.txt", 2, 0, 1, std::nullopt, 64, 0x2008},
-      {"EXISTS.TXT", 9, 0, 1, std::nullopt, 64, 0x2008},
-      {"d", 1, 0, 1, std::nullopt, 55, 0x2008},  // a directory
-      {"q:\\zumei.csv", 1, 0, 1, std::nullopt, 72, 0x2008},
-      {"in.txt", 3, 0, 1, std::nullopt, 75, 0x2008},  // #9 reads it and lets others only read
+      {tooLong, 2, 0, 0, 5000, error_code::kBadFileName, 0x2001},  // the name is checked before anything else
+      {"a.txt", 2, 0, 0, std::nullopt, error_code::kBadFileNumber, 0x2002},
+      {"a.txt", 2, 0, 256, std::nullopt, error_code::kBadFileNumber, 0x2002},
+      {"a.txt", 2, 0, 9, std::nullopt, error_code::kFileAlreadyOpen, 0x2003},
+      {"in.txt", 1, 0, 9, std::nullopt, error_code::kFileAlreadyOpen, 0x2003},  // also for the very file that is open
+      {"a.rec", 0, 1, 1, std::nullopt, error_code::kBadFileMode, 0x2004},
+      {"a.txt", 1, 2, 1, std::nullopt, error_code::kBadFileMode, 0x2005},
+      {"a.txt", 2, 2, 1, std::nullopt, error_code::kBadFileMode, 0x2006},
+      {"a.txt", 3, 3, 1, std::nullopt, error_code::kBadFileMode, 0x2006},
+      {"a.txt", 11, 2, 1, std::nullopt, error_code::kBadFileMode, 0x2006},
+      {"a.txt", 12, 0, 1, std::nullopt, error_code::kBadFileMode, 0x2007},
+      {"a.txt", 2, 0, 1, 128, error_code::kBadFileMode, 0x2009},
+      {"a.bin", 8, 0, 1, 128, error_code::kBadFileMode, 0x2009},
+      {"a.rec", 4, 0, 1, 0, error_code::kBadArgument, 0x200A},
+      {"a.rec", 4, 0, 1, 2049, error_code::kBadArgument, 0x200A},
+      {"", 2, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},
+      {"(12)", 4, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},  // nothing left once the length is split off
+      {"a?.txt", 2, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},
+      {"*.txt", 2, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},
+      {"26:\\x.txt", 2, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"ab:\\x.txt", 2, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {":x.txt", 2, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"99999:x", 2, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"a.rec(0)", 4, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"a.rec(2049)", 4, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"a.rec(x)", 6, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"a.rec)", 5, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"a(1(2))", 7, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},
+      {"COM1:(9600", 1, 0, 1, std::nullopt, error_code::kBadArgument, 0x2008},  // not the device, and "COM1" is no drive
+      {"KYBD:", 2, 0, 1, std::nullopt, error_code::kBadFileMode, 0x2008},
+      {"scrn:", 1, 0, 1, std::nullopt, error_code::kBadFileMode, 0x2008},
+      {"LPT2:", 3, 0, 1, std::nullopt, error_code::kBadFileMode, 0x2008},
+      {"missing.txt", 1, 0, 1, std::nullopt, error_code::kFileNotFound, 0x2008},
+      {"nodir\\x.txt", 2, 0, 1, std::nullopt, error_code::kFileNotFound, 0x2008},
+      {"exists.txt", 2, 0, 1, std::nullopt, error_code::kFileExists, 0x2008},
+      {"EXISTS.TXT", 9, 0, 1, std::nullopt, error_code::kFileExists, 0x2008},
+      {"d", 1, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},  // a directory
+      {"q:\\zumei.csv", 1, 0, 1, std::nullopt, error_code::kDriveNotReady, 0x2008},
+      {"in.txt", 3, 0, 1, std::nullopt, error_code::kAccessDenied, 0x2008},  // #9 reads it and lets others only read
   };
   for (const Case& c : cases) {
     EXPECT_RAISES(c.code, c.location,
@@ -201,7 +202,7 @@ TEST_F(ChannelTest, DeviceNamesBindDeviceSlots) {
 
 TEST_F(ChannelTest, ExistingOutputFileIsRefusedAndUnchangedReplaceEmptiesIt) {
   WriteFileBytes(Path("old.MIF"), "previous run");
-  EXPECT_RAISES(64, 0x2008, OpenChannel("old.MIF", kNew, ShareRead, 2, std::nullopt));
+  EXPECT_RAISES(error_code::kFileExists, 0x2008, OpenChannel("old.MIF", kNew, ShareRead, 2, std::nullopt));
   EXPECT_EQ("previous run", ReadFileBytes(Path("old.MIF")));
   OpenChannel("old.MIF", OpenMode::ReplaceOutput, ShareDefault, 2, std::nullopt);
   EXPECT_EQ("", ReadFileBytes(Path("old.MIF")));
@@ -226,10 +227,10 @@ TEST_F(ChannelTest, CloseWritesOneMarkAndSkipsUnboundNumbers) {
 TEST_F(ChannelTest, CloseRefusesNumbersOutOfRangeInListOrder) {
   OpenChannel("a.txt", kNew, ShareRead, 1, std::nullopt);
   OpenChannel("b.txt", kNew, ShareRead, 2, std::nullopt);
-  EXPECT_RAISES(50, 0x1E01, CloseChannels({1, 0, 2}));
+  EXPECT_RAISES(error_code::kBadFileNumber, 0x1E01, CloseChannels({1, 0, 2}));
   EXPECT_EQ(nullptr, BoundSlot(1));
   EXPECT_NE(nullptr, BoundSlot(2));
-  EXPECT_RAISES(50, 0x1E01, CloseChannels({256}));
+  EXPECT_RAISES(error_code::kBadFileNumber, 0x1E01, CloseChannels({256}));
 }
 
 TEST_F(ChannelTest, CloseAllClosesEveryNumber) {
@@ -246,15 +247,15 @@ TEST_F(ChannelTest, DeleteChecks) {
   std::filesystem::create_directories(Path("sub"));
   WriteFileBytes(Path("data.txt"), "x");
   OpenChannel("data.txt", kInput, ShareDefault, 1, std::nullopt);
-  EXPECT_RAISES(55, 0x8601, DeleteNamedFile(std::string(261, 'a')));
-  EXPECT_RAISES(55, 0x8602, DeleteNamedFile("Com2:"));
-  EXPECT_RAISES(63, 0x8603, DeleteNamedFile("gone.txt"));
-  EXPECT_RAISES(63, 0x8603, DeleteNamedFile("sub"));
-  EXPECT_RAISES(63, 0x8603, DeleteNamedFile("q:\\x"));
-  EXPECT_RAISES(52, 0x8604, DeleteNamedFile("data.txt"));
-  EXPECT_RAISES(52, 0x8604, DeleteNamedFile("DATA.TXT"));
-  EXPECT_RAISES(52, 0x8604, DeleteNamedFile("sub\\..\\data.txt"));
-  EXPECT_RAISES(52, 0x8604, DeleteNamedFile(root_ + "/Data.txt"));
+  EXPECT_RAISES(error_code::kBadFileName, 0x8601, DeleteNamedFile(std::string(261, 'a')));
+  EXPECT_RAISES(error_code::kBadFileName, 0x8602, DeleteNamedFile("Com2:"));
+  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("gone.txt"));
+  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("sub"));
+  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("q:\\x"));
+  EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile("data.txt"));
+  EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile("DATA.TXT"));
+  EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile("sub\\..\\data.txt"));
+  EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile(root_ + "/Data.txt"));
   EXPECT_TRUE(std::filesystem::exists(Path("data.txt")));
   CloseChannels({1});
   DeleteNamedFile("sub/../Data.TXT");
@@ -267,12 +268,12 @@ TEST_F(ChannelTest, AnOpenFileIsKeptUnderEverySpellingOfItsName) {
   std::filesystem::create_directory_symlink(root_, Path("link"));
   OpenChannel("data.txt", kInput, ShareDefault, 1, std::nullopt);
   // Names that differ as text but are the open file.
-  EXPECT_RAISES(75, 0x8605, DeleteNamedFile("alias.txt"));
-  EXPECT_RAISES(75, 0x8605, DeleteNamedFile("link\\data.txt"));
+  EXPECT_RAISES(error_code::kAccessDenied, 0x8605, DeleteNamedFile("alias.txt"));
+  EXPECT_RAISES(error_code::kAccessDenied, 0x8605, DeleteNamedFile("link\\data.txt"));
   // A NUL byte would end the name inside the system call.
   const std::string_view withNul("data.txt\0x", 10);
-  EXPECT_RAISES(63, 0x8603, DeleteNamedFile(withNul));
-  EXPECT_RAISES(55, 0x2008, OpenChannel(withNul, kInput, ShareDefault, 2, std::nullopt));
+  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile(withNul));
+  EXPECT_RAISES(error_code::kBadFileName, 0x2008, OpenChannel(withNul, kInput, ShareDefault, 2, std::nullopt));
   EXPECT_EQ(nullptr, BoundSlot(2));
   EXPECT_EQ("x", ReadFileBytes(Path("data.txt")));
   CloseChannels({1});
@@ -287,15 +288,15 @@ TEST_F(ChannelTest, StatementsTakeTheNameFromTheStringStack) {
   OpenChannel(kNew, ShareRead, 1, std::nullopt);
   EXPECT_EQ(root_ + "/s.txt", std::string(BoundSlot(1)->fullPath));
   PushStringConstant("s.txt");
-  EXPECT_RAISES(52, 0x2003, OpenChannel(kNew, ShareRead, 1, std::nullopt));
+  EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x2003, OpenChannel(kNew, ShareRead, 1, std::nullopt));
   PushStringConstant("S.TXT");
-  EXPECT_RAISES(52, 0x8604, DeleteNamedFile());
+  EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile());
   CloseChannels({1});
   PushStringConstant("s.txt");
   DeleteNamedFile();
   EXPECT_FALSE(std::filesystem::exists(Path("s.txt")));
   PushStringConstant("s.txt");
-  EXPECT_RAISES(63, 0x8603, DeleteNamedFile());
+  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile());
   // Every name was taken and given back, also where the statement raised.
   EXPECT_EQ(0u, StringStackDepth());
   EXPECT_EQ(blocks, CurrentStringSpaceCounts().blocksInUse);
@@ -310,7 +311,7 @@ TEST_F(ChannelTest, DeleteRefusedByTheSystemIsTranslated) {
   WriteFileBytes(Path("ro.txt"), "x");
   testing_support::SystemCallOverride seam;
   seam.calls().unlink = &FailUnlink;
-  EXPECT_RAISES(73, 0x8605, DeleteNamedFile("ro.txt"));
+  EXPECT_RAISES(error_code::kWriteProtected, 0x8605, DeleteNamedFile("ro.txt"));
   EXPECT_EQ(static_cast<uint32_t>(EROFS), LastApiError());
 }
 
@@ -324,16 +325,16 @@ TEST(MapOsError, TranslatesErrnoThroughTheWindowsTable) {
     uint16_t code;
   };
   const Case cases[] = {
-      {ENOENT, FileOperation::Other, 63},  {ENOTDIR, FileOperation::Other, 63},
-      {EMFILE, FileOperation::Other, 66},  {EACCES, FileOperation::Other, 75},
-      {EPERM, FileOperation::Other, 75},   {EBUSY, FileOperation::Other, 75},
-      {ENOMEM, FileOperation::Other, 7},   {ENXIO, FileOperation::Other, 72},
-      {EROFS, FileOperation::Other, 73},   {EIO, FileOperation::Read, 54},
-      {EIO, FileOperation::Write, 67},     {ENOSPC, FileOperation::Write, 67},
-      {EFBIG, FileOperation::Write, 67},   {EEXIST, FileOperation::Other, 64},
-      {EINVAL, FileOperation::Other, 5},   {EISDIR, FileOperation::Other, 55},
-      {EILSEQ, FileOperation::Other, 55},  {ENAMETOOLONG, FileOperation::Other, 55},
-      {ENOTSUP, FileOperation::Other, 28}, {ESPIPE, FileOperation::Other, 27},
+      {ENOENT, FileOperation::Other, error_code::kFileNotFound},  {ENOTDIR, FileOperation::Other, error_code::kFileNotFound},
+      {EMFILE, FileOperation::Other, error_code::kTooManyFiles},  {EACCES, FileOperation::Other, error_code::kAccessDenied},
+      {EPERM, FileOperation::Other, error_code::kAccessDenied},   {EBUSY, FileOperation::Other, error_code::kAccessDenied},
+      {ENOMEM, FileOperation::Other, error_code::kOutOfMemory},   {ENXIO, FileOperation::Other, error_code::kDriveNotReady},
+      {EROFS, FileOperation::Other, error_code::kWriteProtected},   {EIO, FileOperation::Read, error_code::kReadPastEnd},
+      {EIO, FileOperation::Write, error_code::kDiskFull},     {ENOSPC, FileOperation::Write, error_code::kDiskFull},
+      {EFBIG, FileOperation::Write, error_code::kDiskFull},   {EEXIST, FileOperation::Other, error_code::kFileExists},
+      {EINVAL, FileOperation::Other, error_code::kBadArgument},   {EISDIR, FileOperation::Other, error_code::kBadFileName},
+      {EILSEQ, FileOperation::Other, error_code::kBadFileName},  {ENAMETOOLONG, FileOperation::Other, error_code::kBadFileName},
+      {ENOTSUP, FileOperation::Other, error_code::kNotSupported}, {ESPIPE, FileOperation::Other, error_code::kInternalFailure},
   };
   ApiErrorObserver previous = SetApiErrorObserver(&Observe);
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 // Counts the program's allocations, so that a test can show that steady
 // formatted output takes none.
@@ -160,7 +161,7 @@ TEST(PictureStatement, NoNumericFieldToReach) {
     SCOPED_TRACE(picture);
     RecordingTarget target;
     BeginPicture(target, picture);
-    EXPECT_RAISES(5, 0x5B02, EmitPictureItem(NumericKind::Int16, 1, kEnd, PictureItemSite::Int16Item));
+    EXPECT_RAISES(error_code::kBadArgument, 0x5B02, EmitPictureItem(NumericKind::Int16, 1, kEnd, PictureItemSite::Int16Item));
     EndPicture();
     EXPECT_TRUE(target.writes.empty());
   }
@@ -170,7 +171,7 @@ TEST(PictureStatement, StringFieldForANumber) {
   RecordingTarget target;
   BeginPicture(target, "## !");
   EmitPictureItem(NumericKind::Double, 12, kNext, PictureItemSite::DoubleVariable);
-  EXPECT_RAISES(13, 0x5F02, EmitPictureItem(NumericKind::Double, 34, kEnd, PictureItemSite::DoubleVariable));
+  EXPECT_RAISES(error_code::kStringTargetMismatch, 0x5F02, EmitPictureItem(NumericKind::Double, 34, kEnd, PictureItemSite::DoubleVariable));
   EndPicture();
   EXPECT_EQ((std::vector<std::string>{"12 "}), target.writes);
 }
@@ -192,13 +193,13 @@ TEST(PictureStatement, EachSiteRaisesAtItsOwnLocations) {
     SCOPED_TRACE(c.base);
     RecordingTarget target;
     BeginPicture(target, "&");
-    EXPECT_RAISES(13, c.base + 2, EmitPictureItem(c.kind, 1, kEnd, c.site));
+    EXPECT_RAISES(error_code::kStringTargetMismatch, c.base + 2, EmitPictureItem(c.kind, 1, kEnd, c.site));
     target.readFailure = 61;
     BeginPicture(target, "#");
-    EXPECT_RAISES(61, c.base + 2, EmitPictureItem(c.kind, 1, kEnd, c.site));
+    EXPECT_RAISES(error_code::kBufferOverflow, c.base + 2, EmitPictureItem(c.kind, 1, kEnd, c.site));
     target.readFailure = 0;
     target.writeFailure = 61;
-    EXPECT_RAISES(61, c.base + 3, EmitPictureItem(c.kind, 1, kEnd, c.site));
+    EXPECT_RAISES(error_code::kBufferOverflow, c.base + 3, EmitPictureItem(c.kind, 1, kEnd, c.site));
     EndPicture();
     EXPECT_TRUE(target.writes.empty());
   }

@@ -13,6 +13,7 @@
 #include "support/expect_raise.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
+#include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 #include "values/string_value.hpp"
 
@@ -84,10 +85,10 @@ TEST_F(InputTest, LinesAndTheirEnds) {
 TEST_F(InputTest, ReadingPastTheEndRaises54) {
   OpenWith("only\r\n");
   EXPECT_EQ("only", ReadLine());
-  EXPECT_RAISES(54, 0x5002, ReadLine());
+  EXPECT_RAISES(error_code::kReadPastEnd, 0x5002, ReadLine());
   OpenWith("", 2);
   EXPECT_EQ(-1, AtEndOfData(2));
-  EXPECT_RAISES(54, 0x5002, ReadLine(2));
+  EXPECT_RAISES(error_code::kReadPastEnd, 0x5002, ReadLine(2));
 }
 
 TEST_F(InputTest, AFileCutShortWhileOpenEndsWhereItsDataEnds) {
@@ -97,7 +98,7 @@ TEST_F(InputTest, AFileCutShortWhileOpenEndsWhereItsDataEnds) {
   EXPECT_EQ(0, AtEndOfData(1));  // the channel still counts 9 bytes
   EXPECT_EQ("", ReadLine());     // and learns here that they are gone
   EXPECT_EQ(-1, AtEndOfData(1));
-  EXPECT_RAISES(54, 0x5002, ReadLine());
+  EXPECT_RAISES(error_code::kReadPastEnd, 0x5002, ReadLine());
 }
 
 TEST_F(InputTest, LinesUpTo32767BytesAcrossReadAheadPieces) {
@@ -106,7 +107,7 @@ TEST_F(InputTest, LinesUpTo32767BytesAcrossReadAheadPieces) {
   EXPECT_EQ("head", ReadLine());
   EXPECT_EQ(longest, ReadLine());
   EXPECT_EQ(std::string(9000, 'b'), ReadLine());
-  EXPECT_RAISES(15, 0x5002, ReadLine());
+  EXPECT_RAISES(error_code::kStringTooLong, 0x5002, ReadLine());
 }
 
 TEST_F(InputTest, ALineStatementReadsOnlyWhatItConsumes) {
@@ -198,16 +199,16 @@ TEST_F(InputTest, FileFieldFailures) {
     uint32_t location;
   };
   const std::vector<Case> cases = {
-      {"", 1, 54, 0x4E03},
-      {"5", 2, 54, 0x4E03},         // no data left for the second target
-      {"  \x1a", 1, 54, 0x4E03},    // only blanks before the final mark
-      {",5", 1, 58, 0x4E03},        // an empty number before a delimiter
-      {"\r\n", 1, 58, 0x4E04},      // an empty line for a number
+      {"", 1, error_code::kReadPastEnd, 0x4E03},
+      {"5", 2, error_code::kReadPastEnd, 0x4E03},         // no data left for the second target
+      {"  \x1a", 1, error_code::kReadPastEnd, 0x4E03},    // only blanks before the final mark
+      {",5", 1, error_code::kBadInputField, 0x4E03},        // an empty number before a delimiter
+      {"\r\n", 1, error_code::kBadInputField, 0x4E04},      // an empty line for a number
       {"\"5\"", 1, 58, 0x4E04},     // quotes are no number
-      {"32768", 1, 58, 0x4E04},     // does not fit
-      {"x", 1, 58, 0x4E04},
-      {"&H8000", 1, 6, 0x6F01},
-      {"&HFFFFFFFFF", 1, 6, 0x6F01},
+      {"32768", 1, error_code::kBadInputField, 0x4E04},     // does not fit
+      {"x", 1, error_code::kBadInputField, 0x4E04},
+      {"&H8000", 1, error_code::kOverflow, 0x6F01},
+      {"&HFFFFFFFFF", 1, error_code::kOverflow, 0x6F01},
   };
   for (const Case& c : cases) {
     OpenWith(c.file);
@@ -339,25 +340,25 @@ TEST(ConsoleInput, ValueOutOfRangeIsAnErrorNotARetry) {
   console.lines.push_back("&H8000");
   int16_t a = 0;
   SelectConsoleInput(Statement::FieldList, 2, "n");
-  EXPECT_RAISES(6, 0x6F01, ReadFieldList({a}));
+  EXPECT_RAISES(error_code::kOverflow, 0x6F01, ReadFieldList({a}));
 }
 
 // ---- selection failures --------------------------------------------------------
 
 TEST(ConsoleInput, WindowDesignationChecks) {
   using D = ConsolePort::Designation;
-  EXPECT_RAISES(1000, 0x4F01, SelectConsoleInput(Statement::LineInput, 2, "p"));
-  EXPECT_RAISES(1000, 0x4C01, SelectConsoleInput(Statement::FieldList, 2, "p"));
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x4F01, SelectConsoleInput(Statement::LineInput, 2, "p"));
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x4C01, SelectConsoleInput(Statement::FieldList, 2, "p"));
   struct Case {
     D designation;
     uint16_t code;
     uint32_t line, fields;
   };
   const Case cases[] = {
-      {D::Unknown, 1000, 0x4F01, 0x4C01},
-      {D::NotTextWindow, 1002, 0x4F02, 0x4C02},
-      {D::Gone, 1000, 0x4F03, 0x4C03},
-      {D::NotTextMode, 1006, 0x4F04, 0x4C04},
+      {D::Unknown, error_code::kNoConsoleWindow, 0x4F01, 0x4C01},
+      {D::NotTextWindow, error_code::kNotTextWindow, 0x4F02, 0x4C02},
+      {D::Gone, error_code::kNoConsoleWindow, 0x4F03, 0x4C03},
+      {D::NotTextMode, error_code::kNotTextMode, 0x4F04, 0x4C04},
   };
   for (const Case& c : cases) {
     ScriptedConsole console;
@@ -371,19 +372,19 @@ TEST_F(InputTest, FileSelectionAndReadFailures) {
   OpenChannel("out.txt", OpenMode::NewOutput, ShareRead, 2, std::nullopt);
   OpenChannel("SCRN:", OpenMode::NewOutput, ShareDefault, 3, std::nullopt);
   OpenChannel("COM2:", OpenMode::SequentialInput, ShareDefault, 4, std::nullopt);
-  EXPECT_RAISES(50, 0x4F01, SelectFileInput(Statement::LineInput, 0));
-  EXPECT_RAISES(50, 0x4D01, SelectFileInput(Statement::FieldList, 256));
-  EXPECT_RAISES(57, 0x4F02, SelectFileInput(Statement::LineInput, 9));
-  EXPECT_RAISES(57, 0x4D02, SelectFileInput(Statement::FieldList, 9));
-  EXPECT_RAISES(51, 0x4F03, SelectFileInput(Statement::LineInput, 3));
-  EXPECT_RAISES(51, 0x4D03, SelectFileInput(Statement::FieldList, 3));
+  EXPECT_RAISES(error_code::kBadFileNumber, 0x4F01, SelectFileInput(Statement::LineInput, 0));
+  EXPECT_RAISES(error_code::kBadFileNumber, 0x4D01, SelectFileInput(Statement::FieldList, 256));
+  EXPECT_RAISES(error_code::kFileNotOpen, 0x4F02, SelectFileInput(Statement::LineInput, 9));
+  EXPECT_RAISES(error_code::kFileNotOpen, 0x4D02, SelectFileInput(Statement::FieldList, 9));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x4F03, SelectFileInput(Statement::LineInput, 3));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x4D03, SelectFileInput(Statement::FieldList, 3));
   int16_t a = 0;
   SelectFileInput(Statement::LineInput, 2);
-  EXPECT_RAISES(51, 0x5002, ReadLineInto(line_));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x5002, ReadLineInto(line_));
   SelectFileInput(Statement::FieldList, 2);
-  EXPECT_RAISES(51, 0x4E03, ReadFieldList({a}));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x4E03, ReadFieldList({a}));
   SelectFileInput(Statement::LineInput, 4);
-  EXPECT_RAISES(51, 0x5002, ReadLineInto(line_));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x5002, ReadLineInto(line_));
 }
 
 TEST_F(InputTest, TheKeyboardDeviceReadsFromTheConsole) {
@@ -409,7 +410,7 @@ TEST_F(InputTest, AStatementLeavesTheStringStackAsItsSelectionFoundIt) {
   EXPECT_EQ(0u, StringStackDepth());
   SelectFileInput(Statement::FieldList, 1);
   PushStringConstant("left by the statement");
-  EXPECT_RAISES(54, 0x4E03, ReadFieldList({a}));
+  EXPECT_RAISES(error_code::kReadPastEnd, 0x4E03, ReadFieldList({a}));
   EXPECT_EQ(0u, StringStackDepth());
 }
 
@@ -422,12 +423,12 @@ TEST_F(InputTest, EndQueryFailuresAndKinds) {
   OpenChannel("r.dat", OpenMode::RecordReadWrite, ShareDefault, 4, std::nullopt);
   OpenChannel("b.bin", OpenMode::BinaryRead, ShareDefault, 5, std::nullopt);
   OpenChannel("COM3:", OpenMode::SequentialInput, ShareDefault, 6, std::nullopt);
-  EXPECT_RAISES(50, 0x2F01, AtEndOfData(0));
-  EXPECT_RAISES(57, 0x2F02, AtEndOfData(9));
-  EXPECT_RAISES(51, 0x2F03, AtEndOfData(3));
-  EXPECT_RAISES(51, 0x2F03, AtEndOfData(6));
-  EXPECT_RAISES(51, 0x2F05, AtEndOfData(2));
-  EXPECT_RAISES(51, 0x2F05, AtEndOfData(4));
+  EXPECT_RAISES(error_code::kBadFileNumber, 0x2F01, AtEndOfData(0));
+  EXPECT_RAISES(error_code::kFileNotOpen, 0x2F02, AtEndOfData(9));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x2F03, AtEndOfData(3));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x2F03, AtEndOfData(6));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x2F05, AtEndOfData(2));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x2F05, AtEndOfData(4));
   EXPECT_EQ(0, AtEndOfData(5));  // a binary file's mark is data
 }
 

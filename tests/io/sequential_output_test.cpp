@@ -20,6 +20,7 @@
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 #include "io/scripted_console.hpp"
+#include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
@@ -193,9 +194,9 @@ TEST_F(OutputTest, TargetSelectionAndWriteFailures) {
   OpenChannel("in.txt", OpenMode::BinaryRead, ShareDefault, 3, std::nullopt);
   OpenChannel("LPT1:", OpenMode::NewOutput, ShareDefault, 4, std::nullopt);
   OpenChannel("KYBD:", OpenMode::SequentialInput, ShareDefault, 5, std::nullopt);
-  EXPECT_RAISES(50, kRange, OnFile(0));
-  EXPECT_RAISES(50, kRange, OnFile(256));
-  EXPECT_RAISES(57, kUnbound, OnFile(9));
+  EXPECT_RAISES(error_code::kBadFileNumber, kRange, OnFile(0));
+  EXPECT_RAISES(error_code::kBadFileNumber, kRange, OnFile(256));
+  EXPECT_RAISES(error_code::kFileNotOpen, kUnbound, OnFile(9));
   struct Case {
     uint16_t number;
     NumericKind kind;
@@ -207,10 +208,10 @@ TEST_F(OutputTest, TargetSelectionAndWriteFailures) {
   };
   for (const Case& c : cases) {
     OnFile(c.number);
-    EXPECT_RAISES(51, c.location, EmitNumberItem(c.kind, 1, Sep::EndOfStatement)) << "#" << c.number;
+    EXPECT_RAISES(error_code::kBadFileMode, c.location, EmitNumberItem(c.kind, 1, Sep::EndOfStatement)) << "#" << c.number;
   }
   OnFile(1);
-  EXPECT_RAISES(51, 0x5703, EmitStringItem("s", Sep::Adjacent));
+  EXPECT_RAISES(error_code::kBadFileMode, 0x5703, EmitStringItem("s", Sep::Adjacent));
   EXPECT_EQ("x", ReadFileBytes(Path("in.txt")));
 }
 
@@ -229,19 +230,19 @@ TEST_F(OutputTest, ScreenNumbersPrintOnTheConsoleAndBinaryFilesTakeText) {
 
 TEST(ConsoleTarget, MissingOrGoneWindowRaises1000) {
   EXPECT_EQ(nullptr, CurrentConsolePort());
-  EXPECT_RAISES(1000, 0x5201, SelectConsoleOutput(0x5201, 0x5202));
-  EXPECT_RAISES(1000, 0x6101, BeginPictureOnConsole("##"));
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x5201, SelectConsoleOutput(0x5201, 0x5202));
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x6101, BeginPictureOnConsole("##"));
   ScriptedConsole console;
   console.designation = ConsolePort::Designation::Gone;
-  EXPECT_RAISES(1000, 0x5202, SelectConsoleOutput());
-  EXPECT_RAISES(1000, 0x6102, BeginPictureOnConsole("##"));
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x5202, SelectConsoleOutput());
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x6102, BeginPictureOnConsole("##"));
   console.designation = ConsolePort::Designation::Unknown;
-  EXPECT_RAISES(1000, 0x5201, SelectConsoleOutput(0x5201, 0x5202));
+  EXPECT_RAISES(error_code::kNoConsoleWindow, 0x5201, SelectConsoleOutput(0x5201, 0x5202));
 }
 
 TEST_F(OutputTest, PictureItemsUseTheFileLineState) {
-  EXPECT_RAISES(50, 0x6201, BeginPictureOnFile(0, "#"));
-  EXPECT_RAISES(57, 0x6202, BeginPictureOnFile(3, "#"));
+  EXPECT_RAISES(error_code::kBadFileNumber, 0x6201, BeginPictureOnFile(0, "#"));
+  EXPECT_RAISES(error_code::kFileNotOpen, 0x6202, BeginPictureOnFile(3, "#"));
   OpenChannel("p.txt", OpenMode::NewOutput, ShareRead, 3, std::nullopt);
   OnFile(3);
   EmitStringItem("row", Sep::Adjacent);
@@ -266,7 +267,7 @@ TEST_F(OutputTest, StringAndPictureItemsFromTheStringStack) {
   EndPicture();
   EXPECT_EQ(0u, StringStackDepth());
   PushStringConstant("##");
-  EXPECT_RAISES(57, 0x6202, BeginPictureOnFile(2));
+  EXPECT_RAISES(error_code::kFileNotOpen, 0x6202, BeginPictureOnFile(2));
   EXPECT_EQ(0u, StringStackDepth());
   CloseChannels({1});
   EXPECT_EQ("h= 12.3\r\n\x1a", ReadFileBytes(Path("stack.txt")));
@@ -311,8 +312,8 @@ TEST_F(OutputTest, EveryItemIsExactlyOneWrite) {
 TEST_F(OutputTest, WriteToAFullDeviceRaises67) {
   OpenChannel("/dev/full", OpenMode::AppendOutput, ShareDefault, 1, std::nullopt);
   OnFile(1);
-  EXPECT_RAISES(67, 0x5502, EmitNumberItem(NumericKind::Int16, 5, Sep::EndOfStatement));
-  EXPECT_RAISES(67, 0x5703, EmitStringItem("abc", Sep::EndOfStatement));
+  EXPECT_RAISES(error_code::kDiskFull, 0x5502, EmitNumberItem(NumericKind::Int16, 5, Sep::EndOfStatement));
+  EXPECT_RAISES(error_code::kDiskFull, 0x5703, EmitStringItem("abc", Sep::EndOfStatement));
   CloseChannels({1});  // the mark cannot be written either; that is not reported
 }
 
@@ -336,7 +337,7 @@ TEST_F(OutputTest, AFileThatCannotGrowKeepsEverythingWrittenBeforeIt) {
       }
     } catch (const RaisedError& e) {
       const FileState& state = *BoundSlot(1)->state;
-      status = (e.code() == 67 && e.location() == 0x5703 && state.position == 100 && state.size == 100) ? 0 : 2;
+      status = (e.code() == error_code::kDiskFull && e.location() == 0x5703 && state.position == 100 && state.size == 100) ? 0 : 2;
     }
     CloseAllChannels();
     _exit(status);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -395,7 +396,7 @@ TEST(NumericValueOfText, RaisesSixWhenTheNumberDoesNotFit) {
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
-    EXPECT_RAISES(6, 0x9F01, NumericValueOfText(text));
+    EXPECT_RAISES(error_code::kOverflow, 0x9F01, NumericValueOfText(text));
   }
 }
 

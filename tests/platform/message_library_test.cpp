@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "support/scratch_folder.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(MessageLibraryTest, LookupContract) {
   ASSERT_TRUE(FindErrorText(900, buffer, kMessageBoxMessageSize));
   EXPECT_STREQ("size=256", buffer);
 
-  ASSERT_TRUE(FindErrorText(63, buffer, sizeof buffer));
+  ASSERT_TRUE(FindErrorText(error_code::kFileNotFound, buffer, sizeof buffer));
   EXPECT_STREQ("\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9"
                "\x82\xF1\x81\x69\x8E\x8E\x8C\xB1\x97\x70\x81\x6A",
                buffer);
@@ -152,13 +153,14 @@ TEST_F(MessageLibraryTest, TheInstalledLibraryHasATextForEveryCodeOnTheProgramsR
   ScopedEnvironment machine("DOVRELT_MACHINE_ENVIRONMENT", Settings("machine", FolderSetting(dir.string() + "/")));
   ScopedEnvironment userEnv("DOVRELT_USER_ENVIRONMENT", folder_ / "absent");
   char buffer[kConsoleMessageSize];
-  for (uint16_t code : {5, 6, 7, 9, 10, 11, 13, 15, 16, 27, 50, 51, 52, 54, 55, 57, 58, 63, 66, 82, 89, 1000})
+  for (uint16_t code :
+       {error_code::kBadArgument, error_code::kOverflow, error_code::kOutOfMemory, error_code::kSubscriptOutOfRange, error_code::kArrayCreatedTwice, error_code::kDivisionByZero, error_code::kStringTargetMismatch, error_code::kStringTooLong, error_code::kStringStackFull, error_code::kInternalFailure, error_code::kBadFileNumber, error_code::kBadFileMode, error_code::kFileAlreadyOpen, error_code::kReadPastEnd, error_code::kBadFileName, error_code::kFileNotOpen, error_code::kBadInputField, error_code::kFileNotFound, error_code::kTooManyFiles, error_code::kStringSpaceFull, error_code::kStringBufferUnavailable, error_code::kNoConsoleWindow})
     EXPECT_TRUE(FindErrorText(code, buffer, sizeof buffer) && buffer[0] != '\0') << code;
-  ASSERT_TRUE(FindErrorText(63, buffer, sizeof buffer));
+  ASSERT_TRUE(FindErrorText(error_code::kFileNotFound, buffer, sizeof buffer));
   EXPECT_STREQ("\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
                buffer);  // ファイルが見つかりません
   // Cut to a small buffer, whole characters only: 5 bytes of room hold two.
-  ASSERT_TRUE(FindErrorText(63, buffer, 6));
+  ASSERT_TRUE(FindErrorText(error_code::kFileNotFound, buffer, 6));
   EXPECT_STREQ("\x83\x74\x83\x40", buffer);
   EXPECT_FALSE(FindErrorText(4, buffer, sizeof buffer));
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -26,16 +27,16 @@ struct RaiseCase {
 };
 
 const RaiseCase kRaises[] = {
-    {"0/0", [] { CheckedResult(Load(0) / Load(0)); }, 5, 0xE001},
-    {"1/0", [] { CheckedResult(Load(1) / Load(0)); }, 11, 0xE002},
-    {"-1/0", [] { CheckedResult(Load(-1) / Load(0)); }, 11, 0xE002},
-    {"sqrt(-1)", [] { CheckedResult(X87Sqrt(Load(-1))); }, 5, 0xE001},
-    {"inf - inf", [] { CheckedResult(Load(INFINITY) - Load(INFINITY)); }, 5, 0xE001},
+    {"0/0", [] { CheckedResult(Load(0) / Load(0)); }, error_code::kBadArgument, 0xE001},
+    {"1/0", [] { CheckedResult(Load(1) / Load(0)); }, error_code::kDivisionByZero, 0xE002},
+    {"-1/0", [] { CheckedResult(Load(-1) / Load(0)); }, error_code::kDivisionByZero, 0xE002},
+    {"sqrt(-1)", [] { CheckedResult(X87Sqrt(Load(-1))); }, error_code::kBadArgument, 0xE001},
+    {"inf - inf", [] { CheckedResult(Load(INFINITY) - Load(INFINITY)); }, error_code::kBadArgument, 0xE001},
     {"1e300 * 1e300 stored to Double", [] { CheckedResult(static_cast<double>(Load(1e300) * Load(1e300))); }, 6,
      0xE003},
-    {"1e20 * 1e20 stored to Single", [] { CheckedResult(static_cast<float>(Load(1e20) * Load(1e20))); }, 6, 0xE003},
+    {"1e20 * 1e20 stored to Single", [] { CheckedResult(static_cast<float>(Load(1e20) * Load(1e20))); }, error_code::kOverflow, 0xE003},
     {"overflow of the evaluation format itself",
-     [] { CheckedResult(Load(1e4000L) * Load(1e4000L)); }, 6, 0xE003},
+     [] { CheckedResult(Load(1e4000L) * Load(1e4000L)); }, error_code::kOverflow, 0xE003},
     // Flags accumulate until a check; the most important one wins.
     {"invalid before division by zero",
      [] {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -33,7 +34,7 @@ TEST(AssignToInt16, NearestEvenThenRange) {
   for (const Conversion& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.x));
     if (c.raises) {
-      EXPECT_RAISES(6, 0xF701, AssignToInt16(c.x));
+      EXPECT_RAISES(error_code::kOverflow, 0xF701, AssignToInt16(c.x));
     } else {
       EXPECT_EQ(c.expected, AssignToInt16(c.x));
     }
@@ -49,7 +50,7 @@ TEST(AssignToInt32, NearestEvenThenRange) {
   for (const Conversion& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.x));
     if (c.raises) {
-      EXPECT_RAISES(6, 0xF801, AssignToInt32(c.x));
+      EXPECT_RAISES(error_code::kOverflow, 0xF801, AssignToInt32(c.x));
     } else {
       EXPECT_EQ(c.expected, AssignToInt32(c.x));
     }
@@ -84,7 +85,7 @@ TEST(ToIntegerArgument, HalvesAwayFromZeroInTheEvaluationFormat) {
   for (const Conversion& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.x));
     if (c.raises) {
-      EXPECT_RAISES(6, 0xE401, ToIntegerArgument(c.x));
+      EXPECT_RAISES(error_code::kOverflow, 0xE401, ToIntegerArgument(c.x));
     } else {
       EXPECT_EQ(c.expected, ToIntegerArgument(c.x));
     }
@@ -119,7 +120,7 @@ TEST(AddInt16Checked, OverflowRaisesAndKeepsTheCounter) {
     SCOPED_TRACE(::testing::Message() << c.counter << " + " << c.step);
     int16_t counter = c.counter;
     if (c.raises) {
-      EXPECT_RAISES(6, 0xE701, AddInt16Checked(counter, c.step));
+      EXPECT_RAISES(error_code::kOverflow, 0xE701, AddInt16Checked(counter, c.step));
     } else {
       AddInt16Checked(counter, c.step);
     }

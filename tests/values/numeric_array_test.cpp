@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 
 namespace dovrelt {
 namespace {
@@ -22,13 +23,13 @@ TEST(CreateArray, SizeAndBoundChecks) {
     uint32_t location;
   };
   const Case cases[] = {
-      {"negative bound", NumericKind::Single, {10, -1}, 5, 0x1003},
-      {"bound 2147483647", NumericKind::Int16, {2147483647}, 5, 0x1003},
-      {"2^32 elements", NumericKind::Int16, {65535, 65535}, 9, 0xC701},
-      {"2^31 elements of 2 bytes: 2^32 bytes", NumericKind::Int16, {65535, 32767}, 9, 0xC702},
-      {"largest bound, 2 bytes each: above 2147483647 bytes", NumericKind::Int16, {2147483646}, 9, 0xC703},
-      {"2^29 singles: 2^31 bytes", NumericKind::Single, {65535, 8191}, 9, 0xC703},
-      {"2^28 doubles: 2^31 bytes", NumericKind::Double, {16383, 16383}, 9, 0xC703},
+      {"negative bound", NumericKind::Single, {10, -1}, error_code::kBadArgument, 0x1003},
+      {"bound 2147483647", NumericKind::Int16, {2147483647}, error_code::kBadArgument, 0x1003},
+      {"2^32 elements", NumericKind::Int16, {65535, 65535}, error_code::kSubscriptOutOfRange, 0xC701},
+      {"2^31 elements of 2 bytes: 2^32 bytes", NumericKind::Int16, {65535, 32767}, error_code::kSubscriptOutOfRange, 0xC702},
+      {"largest bound, 2 bytes each: above 2147483647 bytes", NumericKind::Int16, {2147483646}, error_code::kSubscriptOutOfRange, 0xC703},
+      {"2^29 singles: 2^31 bytes", NumericKind::Single, {65535, 8191}, error_code::kSubscriptOutOfRange, 0xC703},
+      {"2^28 doubles: 2^31 bytes", NumericKind::Double, {16383, 16383}, error_code::kSubscriptOutOfRange, 0xC703},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,11 +43,11 @@ TEST(CreateArray, SecondCreationRaises) {
   NumericArray explicitFirst;
   CreateArray(explicitFirst, NumericKind::Double, {4});
   EXPECT_EQ(0, explicitFirst.state());
-  EXPECT_RAISES(10, 0x1002, CreateArray(explicitFirst, NumericKind::Double, {4}));
+  EXPECT_RAISES(error_code::kArrayCreatedTwice, 0x1002, CreateArray(explicitFirst, NumericKind::Double, {4}));
 
   NumericArray usedFirst;
   ArrayElement<int32_t>(usedFirst, 0) = 1;
-  EXPECT_RAISES(10, 0x1002, CreateArray(usedFirst, NumericKind::Int32, {20}));
+  EXPECT_RAISES(error_code::kArrayCreatedTwice, 0x1002, CreateArray(usedFirst, NumericKind::Int32, {20}));
   EXPECT_EQ(1, ArrayElement<int32_t>(usedFirst, 0));
 }
 
@@ -55,8 +56,8 @@ void* NoMemory(size_t) { return nullptr; }
 TEST(CreateArray, StorageNotAvailable) {
   ArrayStorageSource old = SetArrayStorageSource(&NoMemory);
   NumericArray array;
-  EXPECT_RAISES(7, 0xC701, CreateArray(array, NumericKind::Single, {3000, 3000}));
-  EXPECT_RAISES(7, 0xC701, ArrayElement<float>(array, 0, 0));
+  EXPECT_RAISES(error_code::kOutOfMemory, 0xC701, CreateArray(array, NumericKind::Single, {3000, 3000}));
+  EXPECT_RAISES(error_code::kOutOfMemory, 0xC701, ArrayElement<float>(array, 0, 0));
   SetArrayStorageSource(old);
   EXPECT_FALSE(array.created());
 }
@@ -78,7 +79,7 @@ TEST(ArrayElement, BoundsAreInclusiveAndCheckedLastDimensionFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.s1 << "," << c.s2 << "," << c.s3);
-    EXPECT_RAISES(9, c.location, ArrayElement<int16_t>(array, c.s1, c.s2, c.s3));
+    EXPECT_RAISES(error_code::kSubscriptOutOfRange, c.location, ArrayElement<int16_t>(array, c.s1, c.s2, c.s3));
   }
 }
 
@@ -104,15 +105,15 @@ TEST(ArrayElement, UseBeforeCreationCreatesWithUpperBoundTen) {
   EXPECT_EQ(2, array.dimensions().count);
   EXPECT_EQ(11u, array.dimensions().elementCounts[0]);
   EXPECT_EQ(11u, array.dimensions().elementCounts[1]);
-  EXPECT_RAISES(9, 0xBF03, ArrayElement<float>(array, 11, 0));
-  EXPECT_RAISES(9, 0xBF02, ArrayElement<float>(array, 0, 11));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xBF03, ArrayElement<float>(array, 11, 0));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xBF02, ArrayElement<float>(array, 0, 11));
 
   // The size checks apply: 11^9 two-byte elements need more than 32 bits of
   // bytes, 11^10 elements more than 32 bits of count.
   NumericArray nine;
-  EXPECT_RAISES(9, 0xC702, ArrayElement<int16_t>(nine, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xC702, ArrayElement<int16_t>(nine, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   NumericArray ten;
-  EXPECT_RAISES(9, 0xC701, ArrayElement<int16_t>(ten, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xC701, ArrayElement<int16_t>(ten, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 }
 
 TEST(NumericArray, MoveHandsOverTheStorage) {
@@ -150,7 +151,7 @@ TEST(ArrayElement, ElevationSizedGridIsOneLazyZeroBlock) {
   EXPECT_EQ(0.0f, ArrayElement<float>(grid, 1500, 2999));
   ArrayElement<float>(grid, 3000, 3000) = -999.0f;
   EXPECT_EQ(-999.0f, start[9006000]);
-  EXPECT_RAISES(9, 0xBF02, ArrayElement<float>(grid, 0, 3001));
+  EXPECT_RAISES(error_code::kSubscriptOutOfRange, 0xBF02, ArrayElement<float>(grid, 0, 3001));
 
   // Zero-filled without touching its 8800 pages: far fewer become resident.
   ASSERT_GE(before, 0);

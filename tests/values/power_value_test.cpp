@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 #include "values/float_status.hpp"
 
 namespace dovrelt {
@@ -63,8 +64,8 @@ TEST(PowerValue, ExactWhereTheSequenceIsExact) {
 }
 
 TEST(PowerValue, NegativeBaseWithFractionalExponentOverflowsAtTheCheck) {
-  EXPECT_RAISES(6, 0xE003, CheckedResult(static_cast<double>(PowerValue(Load(-8), Load(1.0L / 3)))));
-  EXPECT_RAISES(6, 0xE003, CheckedResult(PowerValue(Load(-0.5L), Load(1.5L))));
+  EXPECT_RAISES(error_code::kOverflow, 0xE003, CheckedResult(static_cast<double>(PowerValue(Load(-8), Load(1.0L / 3)))));
+  EXPECT_RAISES(error_code::kOverflow, 0xE003, CheckedResult(PowerValue(Load(-0.5L), Load(1.5L))));
 }
 
 // Elevation differences and similar single-precision operands (exactly

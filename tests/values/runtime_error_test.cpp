@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 #include "values/extended.hpp"
 
 namespace dovrelt {
 namespace {
 
 TEST(RaiseRuntimeError, DefaultHandlerLetsTestsReadCodeAndLocation) {
-  EXPECT_RAISES(63, 0x8603, RaiseRuntimeError(63, 0x8603));
+  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, RaiseRuntimeError(error_code::kFileNotFound, 0x8603));
 }
 
 TEST(RaiseRuntimeError, CodeZeroReturnsAfterResettingTheFloatUnit) {
@@ -27,7 +28,7 @@ TEST(RaiseRuntimeError, DeclinedRaiseAbandonsTheStatement) {
   bool continued = false;
   EXPECT_THROW(
       {
-        RaiseRuntimeError(5, 0x9901);
+        RaiseRuntimeError(error_code::kBadArgument, 0x9901);
         continued = true;
       },
       SuppressedRaise);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
@@ -126,7 +127,7 @@ TEST_F(StringOperations, BadSubstringArgumentsRaiseAndReleaseTheOperand) {
     PushStringConstant("below");
     const size_t before = BlocksInUse();
     PushStringConstant("ABCDE");
-    EXPECT_RAISES(5, c.location, ApplyCut({c.cut, c.a, c.b, "", ""}));
+    EXPECT_RAISES(error_code::kBadArgument, c.location, ApplyCut({c.cut, c.a, c.b, "", ""}));
     EXPECT_EQ(before, BlocksInUse());
     ASSERT_EQ(1u, StringStackDepth());
     EXPECT_EQ("below", TakeText());
@@ -183,7 +184,7 @@ TEST_F(StringOperations, ConcatenationBeyond2147483647BytesRaises15) {
   PushStringConstant("below");
   PushStringVariable(half);
   PushStringVariable(half);
-  EXPECT_RAISES(15, 0xC401, ConcatStrings());
+  EXPECT_RAISES(error_code::kStringTooLong, 0xC401, ConcatStrings());
   ASSERT_EQ(1u, StringStackDepth());
   EXPECT_EQ("below", TakeText());
   EXPECT_EQ(before, BlocksInUse());
@@ -203,10 +204,10 @@ TEST_F(StringOperations, CharCodesToString) {
   EXPECT_EQ("", TakeText());
 
   // A negative code counts as too large; nothing is pushed.
-  EXPECT_RAISES(5, 0x9201, CharCodesToString({256}));
-  EXPECT_RAISES(5, 0x9201, CharCodesToString({-1}));
-  EXPECT_RAISES(5, 0x9201, CharCodesToString({65, 256}));
-  EXPECT_RAISES(5, 0x9201, CharCodesToString({INT32_MIN}));
+  EXPECT_RAISES(error_code::kBadArgument, 0x9201, CharCodesToString({256}));
+  EXPECT_RAISES(error_code::kBadArgument, 0x9201, CharCodesToString({-1}));
+  EXPECT_RAISES(error_code::kBadArgument, 0x9201, CharCodesToString({65, 256}));
+  EXPECT_RAISES(error_code::kBadArgument, 0x9201, CharCodesToString({INT32_MIN}));
   EXPECT_EQ(0u, StringStackDepth());
 }
 

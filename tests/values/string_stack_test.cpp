@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support/expect_raise.hpp"
+#include "values/error_codes.hpp"
 #include "values/string_operations.hpp"
 
 namespace dovrelt {
@@ -75,10 +76,10 @@ TEST_F(StringStack, EightySixthEntryRaises16) {
     else PushEmptyString();
   }
   const size_t before = BlocksInUse();
-  EXPECT_RAISES(16, 0xC501, PushStringVariable(variable));
-  EXPECT_RAISES(16, 0xC501, PushStringConstant("one too many"));
-  EXPECT_RAISES(16, 0xC501, PushEmptyString());
-  EXPECT_RAISES(16, 0xC501, CharCodesToString({34}));
+  EXPECT_RAISES(error_code::kStringStackFull, 0xC501, PushStringVariable(variable));
+  EXPECT_RAISES(error_code::kStringStackFull, 0xC501, PushStringConstant("one too many"));
+  EXPECT_RAISES(error_code::kStringStackFull, 0xC501, PushEmptyString());
+  EXPECT_RAISES(error_code::kStringStackFull, 0xC501, CharCodesToString({34}));
   EXPECT_EQ(kStringStackEntries, StringStackDepth());
   EXPECT_EQ(before, BlocksInUse());
 
@@ -159,8 +160,8 @@ class WithoutMemory : public StringStack {
 
 TEST_F(WithoutMemory, EveryRequestForBytesRaises) {
   const size_t start = BlocksInUse();
-  EXPECT_RAISES(82, 0xC503, PushStringConstant("copy"));
-  EXPECT_RAISES(7, 0x9202, CharCodesToString({34}));
+  EXPECT_RAISES(error_code::kStringSpaceFull, 0xC503, PushStringConstant("copy"));
+  EXPECT_RAISES(error_code::kOutOfMemory, 0x9202, CharCodesToString({34}));
   EXPECT_EQ(0u, StringStackDepth());
 
   // Values without bytes need no memory.
@@ -182,11 +183,11 @@ TEST_F(WithoutMemory, FailedResultLeavesOperandsAndTargetIntact) {
 
   PushStringVariable(left);
   PushStringVariable(right);
-  EXPECT_RAISES(82, 0xC503, ConcatStrings());
+  EXPECT_RAISES(error_code::kStringSpaceFull, 0xC503, ConcatStrings());
   PushStringVariable(left);
-  EXPECT_RAISES(82, 0xC503, LeftSubstring(2));
+  EXPECT_RAISES(error_code::kStringSpaceFull, 0xC503, LeftSubstring(2));
   PushStringVariable(left);
-  EXPECT_RAISES(82, 0xC503, AssignString(target));
+  EXPECT_RAISES(error_code::kStringSpaceFull, 0xC503, AssignString(target));
   EXPECT_EQ(0u, StringStackDepth());
   EXPECT_EQ(before, BlocksInUse());
   EXPECT_EQ("t", target.bytes());
