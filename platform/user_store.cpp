@@ -3,15 +3,13 @@
 #include "platform/user_store.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/config_directory.hpp"
+#include "platform/posix_system_calls.hpp"
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
@@ -129,7 +127,7 @@ void MakeParentFolders(const char* path) {
   for (size_t i = 1; i < length; ++i) {
     if (folder[i] != '/') continue;
     folder[i] = '\0';
-    ::mkdir(folder, 0700);  // EEXIST and the rest: the open below decides
+    SysMakeFolder(folder, 0700);  // EEXIST and the rest: the open below decides
     folder[i] = '/';
   }
 }
@@ -146,15 +144,14 @@ const char kHeader[] =
 
 bool WriteMerged(const StoreValue* values, size_t count) {
   size_t oldLength = 0;
-  int in = ::open(g_path, O_RDONLY | O_CLOEXEC);
+  int in = SysOpen(g_path, O_RDONLY | O_CLOEXEC);
   if (in >= 0) {
     while (oldLength < sizeof g_old) {
-      ssize_t n = ::read(in, g_old + oldLength, sizeof g_old - oldLength);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = SysRead(in, g_old + oldLength, sizeof g_old - oldLength);
       if (n <= 0) break;
       oldLength += static_cast<size_t>(n);
     }
-    ::close(in);
+    SysClose(in);
   }
 
   MakeParentFolders(g_path);
@@ -163,10 +160,10 @@ bool WriteMerged(const StoreValue* values, size_t count) {
   std::memcpy(temporary, g_path, pathLength);
   std::memcpy(temporary + pathLength, ".tmp.", 5);
   size_t t = pathLength + 5;
-  t += FormatDecimal(static_cast<uint64_t>(::getpid()), temporary + t);
+  t += FormatDecimal(static_cast<uint64_t>(PosixSystemCalls().getpid()), temporary + t);
   temporary[t] = '\0';
 
-  int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = SysOpen(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   Sink& sink = g_sink;
   sink.fd = fd;
@@ -206,26 +203,25 @@ bool WriteMerged(const StoreValue* values, size_t count) {
     if (!written[i]) PutValue(sink, values[i]);
   sink.Flush();
 
-  bool ok = sink.ok && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temporary, g_path) == 0) return true;
-  ::unlink(temporary);
+  bool ok = sink.ok && SysSync(fd) == 0;
+  if (SysClose(fd) != 0) ok = false;
+  if (ok && SysRename(temporary, g_path) == 0) return true;
+  SysUnlink(temporary);
   return false;
 }
 
 // ---- reading -------------------------------------------------------------------
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char chunk[4096];
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = SysRead(fd, chunk, sizeof chunk);
     if (n <= 0) break;
     out->append(chunk, static_cast<size_t>(n));
   }
-  ::close(fd);
+  SysClose(fd);
   return true;
 }
 
