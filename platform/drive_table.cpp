@@ -3,6 +3,7 @@
 #include "platform/drive_table.hpp"
 
 #include "platform/config_directory.hpp"
+#include "platform/platform_state.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -12,15 +13,7 @@
 namespace dovrelt {
 namespace {
 
-struct DriveTable {
-  bool loaded = false;
-  std::array<std::optional<std::string>, 26> directories;
-};
-
-DriveTable& Table() {
-  static DriveTable table;
-  return table;
-}
+DriveTableState& Table() { return CurrentPlatformState().drives; }
 
 int LetterIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -67,7 +60,7 @@ void TakeEntries(std::string_view text, bool semicolons) {
 }
 
 void Load() {
-  DriveTable& table = Table();
+  DriveTableState& table = Table();
   table.directories = {};
   if (const char* overrides = std::getenv("DOVRELT_DRIVES")) TakeEntries(overrides, true);
   std::string path = DriveTableFilePath();

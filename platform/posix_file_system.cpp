@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/drive_table.hpp"
+#include "platform/platform_state.hpp"
 #include "platform/shift_jis_path.hpp"
 
 namespace dovrelt {
@@ -332,8 +333,6 @@ class PosixFiles final : public FileSystem {
   std::vector<OpenRecord> open_;
 };
 
-FileSystem* g_current = nullptr;
-
 }  // namespace
 
 FileSystem& PosixFileSystem() {
@@ -341,11 +340,14 @@ FileSystem& PosixFileSystem() {
   return files;
 }
 
-FileSystem& CurrentFileSystem() { return g_current ? *g_current : PosixFileSystem(); }
+FileSystem& CurrentFileSystem() {
+  FileSystem* installed = CurrentPlatformState().fileSystem;
+  return installed ? *installed : PosixFileSystem();
+}
 
 FileSystem* SetFileSystem(FileSystem* fileSystem) {
   FileSystem* previous = &CurrentFileSystem();
-  g_current = fileSystem;
+  CurrentPlatformState().fileSystem = fileSystem;
   return previous;
 }
 
