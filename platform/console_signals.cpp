@@ -42,7 +42,7 @@ void Install(int index) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a wait or read returns EINTR
+  action.sa_flags = 0;  // no SA_RESTART: a wait for input returns EINTR
   struct sigaction old;
   if (PosixSystemCalls().sigaction(kAll[index], &action, &old) != 0) return;
   if (!g_installed[index]) g_previous[index] = old;

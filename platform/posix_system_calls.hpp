@@ -3,10 +3,12 @@
 // Every system call that platform/ makes on POSIX goes through the
 // `SystemCalls` table, so that a test can replace one entry (to force
 // ENOSPC, EIO, EINTR, a short write or read, or to count calls) and put the
-// real one back afterwards. The `Sys...` helpers below are what the rest of
-// platform/ calls: each goes through the table, repeats a call that a signal
-// interrupted (EINTR) -- this is the only place that does -- and leaves the
-// failure's errno untouched for the caller to save on the next line.
+// real one back afterwards. For the calls a signal can interrupt, the rest of
+// platform/ calls the `Sys...` helpers below: each goes through the table,
+// repeats a call that a signal interrupted (EINTR) -- this is the only place
+// that does -- and leaves the failure's errno for the caller to save on the
+// next line. The other entries (signals, the process, shared libraries,
+// folder listings) are called through the table as they are.
 //
 // Only POSIX files of platform/ include this header; a Windows build has its
 // own seam beside its own backends.
@@ -93,6 +95,9 @@ int SysSetMode(int fd, int when, const struct termios* mode) noexcept;
 int SysWindowSize(int fd, struct winsize* size) noexcept;
 
 // ---- calls never repeated ------------------------------------------------------
+// pselect (the console's wait for input) is called through the table as it is:
+// there an interruption is the news, a signal the console listens to.
+//
 
 // Linux releases the descriptor even when close is interrupted, so a retry
 // could close a descriptor opened meanwhile: an interrupted close counts as
