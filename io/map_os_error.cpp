@@ -1,8 +1,8 @@
-// `MapOsError`: errno to Windows error number to runtime error code.
+// `MapOsError`: the OS error number, by its kind, to the Windows error
+// number, and that to the runtime error code.
 #include "io/map_os_error.hpp"
 
-#include <cerrno>
-
+#include "platform/os_error.hpp"
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
 
@@ -61,36 +61,29 @@ constexpr CodeFor kCodes[] = {
 }  // namespace
 
 uint32_t WindowsErrorNumber(int errorNumber, FileOperation operation) {
-  switch (errorNumber) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM: return 5;
-    case ENOMEM: return 8;
-    case ENOEXEC: return 11;
-    case ENXIO: return 15;  // a drive letter without a directory
-    case EXDEV: return 17;
-    case EROFS: return 19;
-    case ENODEV: return 21;
-    case ENOMEDIUM: return 21;
-    case EIO: return operation == FileOperation::Write ? 29 : 30;
-    case EBUSY:
-    case ETXTBSY: return 32;
-    case EAGAIN: return 33;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 112;
-    case ENOTSUP: return 50;
-    case EEXIST: return 80;
-    case EINVAL: return 87;
-    case ENAMETOOLONG:
-    case EILSEQ: return 123;
-    case EISDIR: return 267;
-    default: return 0x20000000u | static_cast<uint32_t>(errorNumber);  // no Windows equivalent
+  switch (KindOfOsError(errorNumber)) {
+    case OsErrorKind::NoSuchFile: return 2;
+    case OsErrorKind::NoSuchPath: return 3;
+    case OsErrorKind::TooManyOpenFiles: return 4;
+    case OsErrorKind::AccessDenied: return 5;
+    case OsErrorKind::OutOfMemory: return 8;
+    case OsErrorKind::BadFormat: return 11;
+    case OsErrorKind::NoSuchDrive: return 15;
+    case OsErrorKind::NotSameDevice: return 17;
+    case OsErrorKind::WriteProtected: return 19;
+    case OsErrorKind::DriveNotReady: return 21;
+    case OsErrorKind::DeviceFault: return operation == FileOperation::Write ? 29 : 30;
+    case OsErrorKind::SharingViolation: return 32;
+    case OsErrorKind::LockViolation: return 33;
+    case OsErrorKind::DiskFull: return 112;
+    case OsErrorKind::NotSupported: return 50;
+    case OsErrorKind::FileExists: return 80;
+    case OsErrorKind::InvalidParameter: return 87;
+    case OsErrorKind::InvalidName: return 123;
+    case OsErrorKind::IsADirectory: return 267;
+    case OsErrorKind::Unknown: break;
   }
+  return 0x20000000u | static_cast<uint32_t>(errorNumber);  // no Windows equivalent
 }
 
 uint16_t ErrorCodeForWindowsError(uint32_t windowsError) {

@@ -2,10 +2,10 @@
 // signals interrupt.
 #include "platform/console_signals.hpp"
 
-#include <sys/select.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {
@@ -42,9 +42,9 @@ void Install(int index) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a wait or read returns EINTR
+  action.sa_flags = 0;  // no SA_RESTART: a wait for input returns EINTR
   struct sigaction old;
-  if (sigaction(kAll[index], &action, &old) != 0) return;
+  if (PosixSystemCalls().sigaction(kAll[index], &action, &old) != 0) return;
   if (!g_installed[index]) g_previous[index] = old;
   g_installed[index] = true;
 }
@@ -79,7 +79,7 @@ void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal)
 void RemoveConsoleSignals() {
   for (int i = 0; i < kCount; ++i) {
     if (!g_installed[i]) continue;
-    sigaction(kAll[i], &g_previous[i], nullptr);
+    PosixSystemCalls().sigaction(kAll[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
   for (auto& flag : g_flags) flag = 0;
@@ -99,7 +99,7 @@ bool TakeConsoleSignal(ConsoleSignal signal) {
 InputWait WaitForInput(int fd, int timeoutMilliseconds) {
   sigset_t block = ConsoleSignalSet();
   sigset_t old;
-  sigprocmask(SIG_BLOCK, &block, &old);
+  PosixSystemCalls().sigprocmask(SIG_BLOCK, &block, &old);
   InputWait result;
   if (AnyFlag()) {
     result = InputWait::Signalled;
@@ -110,7 +110,7 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds) {
     struct timespec limit;
     limit.tv_sec = timeoutMilliseconds / 1000;
     limit.tv_nsec = static_cast<long>(timeoutMilliseconds % 1000) * 1000000L;
-    int n = pselect(fd + 1, &readable, nullptr, nullptr, timeoutMilliseconds < 0 ? nullptr : &limit, &old);
+    int n = PosixSystemCalls().pselect(fd + 1, &readable, nullptr, nullptr, timeoutMilliseconds < 0 ? nullptr : &limit, &old);
     if (n > 0) {
       result = InputWait::Readable;
     } else if (n == 0) {
@@ -121,7 +121,7 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds) {
       result = errno == EINTR ? InputWait::Signalled : InputWait::Readable;
     }
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  PosixSystemCalls().sigprocmask(SIG_SETMASK, &old, nullptr);
   return result;
 }
 
@@ -131,9 +131,9 @@ void StopProcessForSignal() {
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   struct sigaction mine;
-  sigaction(SIGTSTP, &fallback, &mine);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  sigaction(SIGTSTP, &mine, nullptr);
+  PosixSystemCalls().sigaction(SIGTSTP, &fallback, &mine);
+  PosixSystemCalls().raise(SIGTSTP);  // stops here until SIGCONT
+  PosixSystemCalls().sigaction(SIGTSTP, &mine, nullptr);
 }
 
 }  // namespace dovrelt

@@ -2,25 +2,19 @@
 // environment override, read once and kept for the run.
 #include "platform/drive_table.hpp"
 
-#include "platform/config_directory.hpp"
+#include <fcntl.h>
 
-#include <array>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
+
+#include "platform/config_directory.hpp"
+#include "platform/platform_state.hpp"
+#include "platform/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {
 
-struct DriveTable {
-  bool loaded = false;
-  std::array<std::optional<std::string>, 26> directories;
-};
-
-DriveTable& Table() {
-  static DriveTable table;
-  return table;
-}
+DriveTableState& Table() { return CurrentPlatformState().drives; }
 
 int LetterIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -66,16 +60,27 @@ void TakeEntries(std::string_view text, bool semicolons) {
   }
 }
 
+// The table file's text; empty when it cannot be read.
+std::string ReadTableFile(const std::string& path) {
+  std::string text;
+  int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = SysRead(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  SysClose(fd);
+  return text;
+}
+
 void Load() {
-  DriveTable& table = Table();
+  DriveTableState& table = Table();
   table.directories = {};
   if (const char* overrides = std::getenv("DOVRELT_DRIVES")) TakeEntries(overrides, true);
   std::string path = DriveTableFilePath();
-  if (!path.empty()) {
-    std::ifstream file(path);
-    std::string line;
-    while (file && std::getline(file, line)) TakeEntry(line);
-  }
+  if (!path.empty()) TakeEntries(ReadTableFile(path), false);
   table.loaded = true;
 }
 

@@ -2,10 +2,11 @@
 // restored, default action.
 #include "platform/fatal_signal.hpp"
 
-#include <signal.h>
 #include <ucontext.h>
 
 #include <cstring>
+
+#include "platform/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {
@@ -64,11 +65,11 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
+  PosixSystemCalls().sigaction(signal, &fallback, nullptr);
   // The signal is blocked while its handler runs; raised now, it is taken
   // with the default action as soon as the handler returns, before a fault
   // could repeat.
-  raise(signal);
+  PosixSystemCalls().raise(signal);
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutin
   std::memset(&stack, 0, sizeof stack);
   stack.ss_sp = g_alternateStack;
   stack.ss_size = sizeof g_alternateStack;
-  sigaltstack(&stack, &g_previousStack);
+  PosixSystemCalls().sigaltstack(&stack, &g_previousStack);
 
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -93,16 +94,16 @@ void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutin
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < kSignalCount; ++i) PosixSystemCalls().sigaction(kSignals[i], &action, &g_previous[i]);
   g_installed = true;
 }
 
 void RemoveFatalSignalHandlers() {
   if (!g_installed) return;
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) PosixSystemCalls().sigaction(kSignals[i], &g_previous[i], nullptr);
   // An empty previous stack is put back as "disabled".
   if (g_previousStack.ss_sp == nullptr) g_previousStack.ss_flags = SS_DISABLE;
-  sigaltstack(&g_previousStack, nullptr);
+  PosixSystemCalls().sigaltstack(&g_previousStack, nullptr);
   g_installed = false;
   g_report = nullptr;
   g_restore = nullptr;

@@ -3,13 +3,12 @@
 #include "platform/message_library.hpp"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "platform/config_directory.hpp"
+#include "platform/posix_system_calls.hpp"
 #include "platform/user_store.hpp"
 
 namespace dovrelt {
@@ -35,9 +34,9 @@ std::string UserSettingsPath() {
 // the file each owned by the user or by root and writable by nobody else.
 bool OwnedAndNotSharedForWriting(const std::string& path, bool directory) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return false;
+  if (SysPathStatus(path.c_str(), &info) != 0) return false;
   if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
-  if (info.st_uid != 0 && info.st_uid != ::geteuid()) return false;
+  if (info.st_uid != 0 && info.st_uid != PosixSystemCalls().geteuid()) return false;
   return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -53,16 +52,16 @@ bool TryLibrary(const std::string& settingsPath, uint16_t code, char* buffer, si
   if (folder.size() > kRuntimeFolderLimit) return false;
   std::string file = folder + kMessageLibraryFileName;
   if (!TrustedLibrary(folder, file)) return false;
-  void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = PosixSystemCalls().dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
   bool yielded = false;
-  if (void* symbol = ::dlsym(library, kLookUpRoutineName)) {
+  if (void* symbol = PosixSystemCalls().dlsym(library, kLookUpRoutineName)) {
     auto* routine = reinterpret_cast<LookUpErrorTextRoutine*>(symbol);
     buffer[0] = '\0';
     yielded = routine(library, code, buffer, static_cast<int>(size)) != 0;
     buffer[size - 1] = '\0';  // a library that filled the whole buffer
   }
-  ::dlclose(library);
+  PosixSystemCalls().dlclose(library);
   return yielded;
 }
 

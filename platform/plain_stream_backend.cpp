@@ -12,8 +12,6 @@
 // reading ahead would lose the answers to later prompts. The end of input is
 // the window being closed. SIGINT (Ctrl+C on a terminal in cooked mode) sets
 // the break flag from its handler; SIGHUP and SIGTERM close the window.
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
+#include "platform/posix_system_calls.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
 
@@ -39,7 +38,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previousPipe_);
+    PosixSystemCalls().sigaction(SIGPIPE, &ignore, &previousPipe_);
     open_ = true;
   }
   ~PlainStreamBackend() override { Close(); }
@@ -122,7 +121,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     if (!open_) return;
     open_ = false;
     RemoveConsoleSignals();
-    sigaction(SIGPIPE, &previousPipe_, nullptr);
+    PosixSystemCalls().sigaction(SIGPIPE, &previousPipe_, nullptr);
   }
 
  private:
@@ -148,8 +147,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     for (;;) {
       if (WaitForInput(in_, -1) == InputWait::Signalled) return;
       char c;
-      ssize_t n = ::read(in_, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = SysRead(in_, &c, 1);
       if (n <= 0) {
         ended_ = true;
         break;

@@ -1,6 +1,6 @@
 // The file system on POSIX: Windows-style Shift-JIS names mapped to UTF-8
 // paths, CreateFile-like access/sharing/creation rules on open(2), and every
-// system call behind the `SystemCalls` seam.
+// system call through the `SystemCalls` seam.
 #include "platform/posix_file_system.hpp"
 
 #include <fcntl.h>
@@ -14,28 +14,13 @@
 #include <vector>
 
 #include "platform/drive_table.hpp"
+#include "platform/platform_state.hpp"
 #include "platform/shift_jis_path.hpp"
 
 namespace dovrelt {
 namespace {
 
-// ---- the seam ---------------------------------------------------------------
-
-int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-
-SystemCalls& Calls() {
-  static SystemCalls calls = RealSystemCalls();
-  return calls;
-}
-
-// The one place where an interrupted call is repeated.
-template <class Call>
-auto Retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
-}
+SystemCalls& Calls() { return PosixSystemCalls(); }
 
 // ---- names --------------------------------------------------------------------
 
@@ -86,7 +71,7 @@ std::optional<std::string> FindCaseVariant(const std::string& directory, std::st
 // found; `path` then holds what was resolved followed by the rest as given.
 int FindExistingSpelling(std::string& path) {
   struct stat status;
-  if (Calls().stat(path.c_str(), &status) == 0) return 0;
+  if (SysPathStatus(path.c_str(), &status) == 0) return 0;
   int error = errno;
   if (error != ENOENT) return error;
   std::vector<std::string> components;
@@ -94,7 +79,7 @@ int FindExistingSpelling(std::string& path) {
   std::string resolved;
   for (size_t i = 0; i < components.size(); ++i) {
     std::string candidate = resolved + "/" + components[i];
-    if (Calls().stat(candidate.c_str(), &status) == 0) {
+    if (SysPathStatus(candidate.c_str(), &status) == 0) {
       resolved = std::move(candidate);
       continue;
     }
@@ -159,7 +144,7 @@ class PosixFiles final : public FileSystem {
 
   int Read(FileHandle handle, void* buffer, size_t count, size_t& done) override {
     done = 0;
-    ssize_t n = Retrying([&] { return Calls().read(handle, buffer, count); });
+    ssize_t n = SysRead(handle, buffer, count);
     if (n < 0) return errno;
     done = static_cast<size_t>(n);
     return 0;
@@ -169,7 +154,7 @@ class PosixFiles final : public FileSystem {
     done = 0;
     const char* next = static_cast<const char*>(bytes);
     while (done < count) {
-      ssize_t n = Retrying([&] { return Calls().write(handle, next + done, count - done); });
+      ssize_t n = SysWrite(handle, next + done, count - done);
       if (n < 0) return errno;
       if (n == 0) return ENOSPC;
       done += static_cast<size_t>(n);
@@ -179,13 +164,13 @@ class PosixFiles final : public FileSystem {
 
   int Seek(FileHandle handle, uint64_t position) override {
     if (position > static_cast<uint64_t>(LLONG_MAX)) return EINVAL;
-    off_t at = Retrying([&] { return Calls().lseek(handle, static_cast<off_t>(position), SEEK_SET); });
+    off_t at = SysSeek(handle, static_cast<off_t>(position), SEEK_SET);
     return at < 0 ? errno : 0;
   }
 
   int Size(FileHandle handle, uint64_t& size) override {
     struct stat status;
-    if (Retrying([&] { return Calls().fstat(handle, &status); }) != 0) return errno;
+    if (SysFileStatus(handle, &status) != 0) return errno;
     size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
     return 0;
   }
@@ -197,7 +182,7 @@ class PosixFiles final : public FileSystem {
         break;
       }
     }
-    if (Calls().close(handle) != 0 && errno != EINTR) return errno;
+    if (SysClose(handle) != 0) return errno;
     return 0;
   }
 
@@ -206,7 +191,7 @@ class PosixFiles final : public FileSystem {
       std::string path = name.native;
       if (int error = FindExistingSpelling(path)) return error;
       struct stat status;
-      if (Retrying([&] { return Calls().stat(path.c_str(), &status); }) != 0) return errno;
+      if (SysPathStatus(path.c_str(), &status) != 0) return errno;
       return S_ISDIR(status.st_mode) ? EISDIR : 0;
     } catch (const std::bad_alloc&) {
       return ENOMEM;
@@ -220,12 +205,12 @@ class PosixFiles final : public FileSystem {
       // A file held open on some channel cannot go, whatever name (a hard
       // link, a path through a symbolic link) the deletion spells it by.
       struct stat status;
-      if (Retrying([&] { return Calls().stat(path.c_str(), &status); }) == 0) {
+      if (SysPathStatus(path.c_str(), &status) == 0) {
         for (const OpenRecord& held : open_) {
           if (held.device == status.st_dev && held.inode == status.st_ino) return EBUSY;
         }
       }
-      if (Retrying([&] { return Calls().unlink(path.c_str()); }) != 0) return errno;
+      if (SysUnlink(path.c_str()) != 0) return errno;
       return 0;
     } catch (const std::bad_alloc&) {
       return ENOMEM;
@@ -306,15 +291,15 @@ class PosixFiles final : public FileSystem {
     }
     // A creating open must find a case variant before it makes a new file.
     if (creation != FileCreation::OpenExisting) FindExistingSpelling(path);
-    int fd = Retrying([&] { return Calls().open(path.c_str(), flags, 0666); });
+    int fd = SysOpen(path.c_str(), flags, 0666);
     if (fd < 0 && errno == ENOENT && creation == FileCreation::OpenExisting &&
         FindExistingSpelling(path) == 0) {
-      fd = Retrying([&] { return Calls().open(path.c_str(), flags, 0666); });
+      fd = SysOpen(path.c_str(), flags, 0666);
     }
     if (fd < 0) return errno;
     struct stat status;
     int error = 0;
-    if (Retrying([&] { return Calls().fstat(fd, &status); }) != 0) {
+    if (SysFileStatus(fd, &status) != 0) {
       error = errno;
     } else if (S_ISDIR(status.st_mode)) {
       error = EISDIR;
@@ -327,7 +312,7 @@ class PosixFiles final : public FileSystem {
       }
     }
     if (!error && creation == FileCreation::TruncateOrCreate && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        Retrying([&] { return Calls().ftruncate(fd, 0); }) != 0) {
+        SysTruncate(fd, 0) != 0) {
       error = errno;
     }
     if (!error) {
@@ -338,7 +323,7 @@ class PosixFiles final : public FileSystem {
       }
     }
     if (error) {
-      Calls().close(fd);
+      SysClose(fd);
       return error;
     }
     handle = fd;
@@ -348,40 +333,21 @@ class PosixFiles final : public FileSystem {
   std::vector<OpenRecord> open_;
 };
 
-FileSystem* g_current = nullptr;
-
 }  // namespace
-
-SystemCalls RealSystemCalls() {
-  SystemCalls calls;
-  calls.open = &RealOpen;
-  calls.close = &::close;
-  calls.read = &::read;
-  calls.write = &::write;
-  calls.lseek = &::lseek;
-  calls.fstat = &::fstat;
-  calls.stat = &::stat;
-  calls.ftruncate = &::ftruncate;
-  calls.unlink = &::unlink;
-  calls.getcwd = &::getcwd;
-  calls.opendir = &::opendir;
-  calls.readdir = &::readdir;
-  calls.closedir = &::closedir;
-  return calls;
-}
-
-SystemCalls& PosixSystemCalls() { return Calls(); }
 
 FileSystem& PosixFileSystem() {
   static PosixFiles files;
   return files;
 }
 
-FileSystem& CurrentFileSystem() { return g_current ? *g_current : PosixFileSystem(); }
+FileSystem& CurrentFileSystem() {
+  FileSystem* installed = CurrentPlatformState().fileSystem;
+  return installed ? *installed : PosixFileSystem();
+}
 
 FileSystem* SetFileSystem(FileSystem* fileSystem) {
   FileSystem* previous = &CurrentFileSystem();
-  g_current = fileSystem;
+  CurrentPlatformState().fileSystem = fileSystem;
   return previous;
 }
 

@@ -1,7 +1,8 @@
-// Output that a signal handler may make: write(2) and fixed buffers only.
+// Output that a signal handler may make: write(2) through the system-call
+// seam and fixed buffers only.
 #include "platform/signal_safe_output.hpp"
 
-#include <unistd.h>
+#include "platform/posix_system_calls.hpp"
 
 #include <cerrno>
 
@@ -13,8 +14,7 @@ bool WriteAll(int fd, const void* bytes, size_t count) noexcept {
   const char* at = static_cast<const char*>(bytes);
   bool ok = true;
   while (count > 0) {
-    ssize_t n = ::write(fd, at, count);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = SysWrite(fd, at, count);
     if (n <= 0) {
       ok = false;
       break;

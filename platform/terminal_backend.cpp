@@ -11,11 +11,6 @@
 //
 // Every way out puts the terminal back (RestoreTerminal): Close, atexit,
 // std::terminate, and the crash handler of the run control.
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +20,7 @@
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
+#include "platform/posix_system_calls.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
@@ -81,7 +77,7 @@ void RestoreTerminal() noexcept {
   int saved = errno;
   WriteAll(g_screenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
   // Keys typed into the console and never read belong to it, not to the shell.
-  ::tcsetattr(g_modeFd, TCSAFLUSH, &g_savedMode);
+  SysSetMode(g_modeFd, TCSAFLUSH, &g_savedMode);
   errno = saved;
 }
 
@@ -97,7 +93,7 @@ constexpr size_t kInputCapacity = 4096;
 
 long MonotonicMilliseconds() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  PosixSystemCalls().clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
 }
 
@@ -122,7 +118,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   bool Open() {
     if (g_terminalTaken) return false;  // one console terminal per process
-    if (!::isatty(in_) || ::tcgetattr(in_, &g_savedMode) != 0) return false;
+    if (!PosixSystemCalls().isatty(in_) || SysGetMode(in_, &g_savedMode) != 0) return false;
     g_modeFd = in_;
     g_screenFd = out_;
     if (!EnterRawMode()) return false;
@@ -266,7 +262,7 @@ class TerminalBackend final : public ConsoleBackend {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // Keys typed while the program started are kept for the first input.
-    if (::tcsetattr(in_, TCSANOW, &raw) != 0) return false;
+    if (SysSetMode(in_, TCSANOW, &raw) != 0) return false;
     g_terminalTaken = 1;
     TakeTypeAhead();
     return true;
@@ -292,7 +288,7 @@ class TerminalBackend final : public ConsoleBackend {
     struct winsize size;
     int columns = ScreenColumns;
     int rows = ScreenRows;
-    if (::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    if (SysWindowSize(out_, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns = size.ws_col;
       rows = size.ws_row;
     }
@@ -341,10 +337,10 @@ class TerminalBackend final : public ConsoleBackend {
   void ReadInput() {
     escapeWaited_ = false;
     if (inputLength_ == kInputCapacity) return;
-    ssize_t n = ::read(in_, input_ + inputLength_, kInputCapacity - inputLength_);
+    ssize_t n = SysRead(in_, input_ + inputLength_, kInputCapacity - inputLength_);
     if (n > 0) {
       inputLength_ += static_cast<size_t>(n);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    } else if (n == 0 || errno != EAGAIN) {
       hungUp_ = true;  // the terminal is gone (end of file or EIO)
     }
   }

@@ -3,15 +3,14 @@
 #include "platform/user_store.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/config_directory.hpp"
+#include "platform/platform_state.hpp"
+#include "platform/posix_system_calls.hpp"
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
@@ -19,16 +18,16 @@ namespace {
 
 // ---- where the store lives ---------------------------------------------------
 
-constexpr size_t kPathCapacity = 4096;
-char g_path[kPathCapacity];
-bool g_prepared = false;
+constexpr size_t kPathCapacity = UserStorePlace::kPathCapacity;
+
+UserStorePlace& Place() { return CurrentPlatformState().userStore; }
 
 void SetPath(const std::string& path) {
   if (path.size() + 32 >= kPathCapacity) {  // room for the temporary name
-    g_path[0] = '\0';
+    Place().path[0] = '\0';
     return;
   }
-  std::memcpy(g_path, path.c_str(), path.size() + 1);
+  std::memcpy(Place().path, path.c_str(), path.size() + 1);
 }
 
 // ---- signal-safe helpers -----------------------------------------------------
@@ -129,7 +128,7 @@ void MakeParentFolders(const char* path) {
   for (size_t i = 1; i < length; ++i) {
     if (folder[i] != '/') continue;
     folder[i] = '\0';
-    ::mkdir(folder, 0700);  // EEXIST and the rest: the open below decides
+    SysMakeFolder(folder, 0700);  // EEXIST and the rest: the open below decides
     folder[i] = '/';
   }
 }
@@ -145,28 +144,28 @@ const char kHeader[] =
     "# sz (text in double quotes, UTF-8), dword (32-bit) or qword (64-bit).\n";
 
 bool WriteMerged(const StoreValue* values, size_t count) {
+  const char* path = Place().path;
   size_t oldLength = 0;
-  int in = ::open(g_path, O_RDONLY | O_CLOEXEC);
+  int in = SysOpen(path, O_RDONLY | O_CLOEXEC);
   if (in >= 0) {
     while (oldLength < sizeof g_old) {
-      ssize_t n = ::read(in, g_old + oldLength, sizeof g_old - oldLength);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = SysRead(in, g_old + oldLength, sizeof g_old - oldLength);
       if (n <= 0) break;
       oldLength += static_cast<size_t>(n);
     }
-    ::close(in);
+    SysClose(in);
   }
 
-  MakeParentFolders(g_path);
+  MakeParentFolders(path);
   char temporary[kPathCapacity];
-  size_t pathLength = std::strlen(g_path);
-  std::memcpy(temporary, g_path, pathLength);
+  size_t pathLength = std::strlen(path);
+  std::memcpy(temporary, path, pathLength);
   std::memcpy(temporary + pathLength, ".tmp.", 5);
   size_t t = pathLength + 5;
-  t += FormatDecimal(static_cast<uint64_t>(::getpid()), temporary + t);
+  t += FormatDecimal(static_cast<uint64_t>(PosixSystemCalls().getpid()), temporary + t);
   temporary[t] = '\0';
 
-  int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = SysOpen(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   Sink& sink = g_sink;
   sink.fd = fd;
@@ -206,26 +205,25 @@ bool WriteMerged(const StoreValue* values, size_t count) {
     if (!written[i]) PutValue(sink, values[i]);
   sink.Flush();
 
-  bool ok = sink.ok && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temporary, g_path) == 0) return true;
-  ::unlink(temporary);
+  bool ok = sink.ok && SysSync(fd) == 0;
+  if (SysClose(fd) != 0) ok = false;
+  if (ok && SysRename(temporary, path) == 0) return true;
+  SysUnlink(temporary);
   return false;
 }
 
 // ---- reading -------------------------------------------------------------------
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char chunk[4096];
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = SysRead(fd, chunk, sizeof chunk);
     if (n <= 0) break;
     out->append(chunk, static_cast<size_t>(n));
   }
-  ::close(fd);
+  SysClose(fd);
   return true;
 }
 
@@ -317,7 +315,7 @@ bool ParseNumber(std::string_view text, uint64_t limit, uint64_t* number) {
 }  // namespace
 
 void PrepareUserStore() {
-  g_prepared = true;
+  Place().prepared = true;
   const char* direct = std::getenv("DOVRELT_ERROR_RECORD");
   if (direct && direct[0] != '\0') {
     SetPath(direct);
@@ -328,13 +326,13 @@ void PrepareUserStore() {
 }
 
 std::string UserStorePath() {
-  if (!g_prepared) PrepareUserStore();
-  return g_path;
+  if (!Place().prepared) PrepareUserStore();
+  return Place().path;
 }
 
 bool WriteUserStoreValues(const StoreValue* values, size_t count) {
-  if (!g_prepared) PrepareUserStore();
-  if (g_path[0] == '\0' || count > kStoreWriteLimit || g_busy) return false;
+  if (!Place().prepared) PrepareUserStore();
+  if (Place().path[0] == '\0' || count > kStoreWriteLimit || g_busy) return false;
   g_busy = 1;
   int savedErrno = errno;
   bool ok = WriteMerged(values, count);

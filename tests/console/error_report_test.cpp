@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
 #include "values/extended.hpp"
 
@@ -26,6 +28,7 @@ using testing_support::RunMain;
 using testing_support::RunServicesDouble;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
+using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
 
 
@@ -152,6 +155,31 @@ TEST_F(ErrorReportTest, AStoreThatCannotBeWrittenDoesNotStopTheReport) {
     RaiseRuntimeError(error_code::kFileNotFound, 0x8603);
   });
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
+}
+
+ssize_t DiskFull(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(ErrorReportTest, AFullDiskKeepsThePreviousRecordAndTheReportGoesOn) {
+  RunMain([] {
+    SetSourceLine(284);
+    RaiseRuntimeError(63, 0x8603);
+  });
+  const std::string previous = ReadFileBytes(record_);
+  services_.screen.clear();
+  {
+    SystemCallOverride seam;
+    seam.calls().write = &DiskFull;
+    RunMain([] {
+      SetSourceLine(12);
+      RaiseRuntimeError(75, 0x8603);
+    });
+  }
+  EXPECT_EQ(previous, ReadFileBytes(record_));
+  // "\r\nDovrelt.cpp [12行]:エラー[75]"
+  EXPECT_EQ("\r\nDovrelt.cpp [12\x8D\x73]:\x83\x47\x83\x89\x81\x5B[75]" + kPressAnyKey, services_.screen);
 }
 
 TEST_F(ErrorReportTest, CodeZeroOnlyResetsTheFloatingUnit) {

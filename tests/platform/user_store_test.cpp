@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "support/scratch_folder.hpp"
+#include "support/system_call_override.hpp"
 
 namespace dovrelt {
 namespace {
@@ -16,6 +18,7 @@ namespace {
 using testing_support::ReadFileBytes;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
+using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
 
 const std::string kHeader =
@@ -107,6 +110,61 @@ TEST_F(UserStoreTest, AStoreThatCannotBeWrittenIsLeftAsItWas) {
   PrepareUserStore();
   EXPECT_FALSE(WriteUserStoreValues(&value, 1));
   EXPECT_EQ("x", ReadFileBytes(folder_ / "plain"));
+}
+
+// A disk that takes `g_room` more bytes, then is full.
+size_t g_room = 0;
+ssize_t FillingWrite(int fd, const void* bytes, size_t count) {
+  if (g_room == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  size_t n = count < g_room ? count : g_room;
+  g_room -= n;
+  return ::write(fd, bytes, n);
+}
+// A file system that reports the full disk only when the data is flushed.
+int FullAtFlush(int) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(UserStoreTest, AFullDiskKeepsThePreviousRecord) {
+  StoreValue first[] = {DwordValue("CODE", 63), DwordValue("LINE", 284)};
+  ASSERT_TRUE(WriteUserStoreValues(first, 2));
+  const std::string previous = ReadFileBytes(path_);
+  StoreValue next[] = {DwordValue("CODE", 75), DwordValue("LINE", 12), TextValue("TIME", "2024/07/05 09:03:07")};
+  struct Case {
+    const char* what;
+    size_t room;  // bytes written before the disk is full (with FillingWrite)
+    bool fullAtFlush;
+  } cases[] = {
+      {"nothing written", 0, false},
+      {"part of the header written", 40, false},
+      {"all written, the flush fails", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      SystemCallOverride seam;
+      if (c.fullAtFlush) {
+        seam.calls().fsync = &FullAtFlush;
+      } else {
+        g_room = c.room;
+        seam.calls().write = &FillingWrite;
+      }
+      errno = EBADF;
+      EXPECT_FALSE(WriteUserStoreValues(next, 3));
+      EXPECT_EQ(EBADF, errno);  // a report that looks at errno afterwards sees its own
+    }
+    EXPECT_EQ(previous, ReadFileBytes(path_));
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp." + std::to_string(::getpid())));
+  }
+  // Room again: the next record lands.
+  ASSERT_TRUE(WriteUserStoreValues(next, 3));
+  uint64_t code = 0;
+  EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(path_, "CODE", &code));
+  EXPECT_EQ(75u, code);
 }
 
 TEST(UserStoreLocation, FollowsTheEnvironment) {

@@ -1,4 +1,4 @@
-// Replacing entries of the file system's system-call table for one test;
+// Replacing entries of the platform layer's system-call table for one test;
 // the real table is back when the override goes out of scope.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/posix_file_system.hpp"
+#include "platform/posix_system_calls.hpp"
 
 namespace dovrelt::testing_support {
 

@@ -1,0 +1,33 @@
+// Where a message box is shown: the controlling terminal when the process
+// has one, else standard error.
+//
+// Every call is async-signal-safe (no allocation, no stdio, errno as it was
+// on entry), so the crash handler's report may show its box here too.
+#pragma once
+
+#include <cstddef>
+
+namespace dovrelt {
+
+struct MessageTerminal {
+  int handle = -1;
+  bool controlling = false;  // false: standard error, where nothing is read
+};
+
+// Opens the controlling terminal for reading and writing, or falls back to
+// standard error.
+MessageTerminal OpenMessageTerminal() noexcept;
+
+// Writes every byte (what fails to go out is dropped: a box has nowhere
+// else to go).
+void WriteMessageTerminal(const MessageTerminal& terminal, const char* bytes, size_t count) noexcept;
+
+// Waits for Enter; while the terminal is in raw mode (the console still up),
+// for any one key. The end of input also ends the wait. Returns at once on
+// standard error.
+void AwaitAcknowledgement(const MessageTerminal& terminal) noexcept;
+
+// Closes the controlling terminal (standard error stays open).
+void CloseMessageTerminal(MessageTerminal& terminal) noexcept;
+
+}  // namespace dovrelt

@@ -1,0 +1,122 @@
+// The POSIX system-call table, and the one place where an interrupted call
+// is repeated.
+#include "platform/posix_system_calls.hpp"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace dovrelt {
+namespace {
+
+// The real calls whose declarations do not fit an entry as they are
+// (variadic, or an overload set).
+int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealWindowSize(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
+int RealRename(const char* from, const char* to) { return std::rename(from, to); }
+
+// Constant-initialised, so that the table is ready before any constructor
+// of a static object could make a call.
+constexpr SystemCalls kRealCalls = {
+    .open = &RealOpen,
+    .close = &::close,
+    .read = &::read,
+    .write = &::write,
+    .lseek = &::lseek,
+    .fstat = &::fstat,
+    .stat = &::stat,
+    .ftruncate = &::ftruncate,
+    .fsync = &::fsync,
+    .unlink = &::unlink,
+    .rename = &RealRename,
+    .mkdir = &::mkdir,
+    .getcwd = &::getcwd,
+    .opendir = &::opendir,
+    .readdir = &::readdir,
+    .closedir = &::closedir,
+    .isatty = &::isatty,
+    .tcgetattr = &::tcgetattr,
+    .tcsetattr = &::tcsetattr,
+    .windowSize = &RealWindowSize,
+    .pselect = &::pselect,
+    .sigaction = &::sigaction,
+    .sigprocmask = &::sigprocmask,
+    .sigaltstack = &::sigaltstack,
+    .raise = &::raise,
+    .getpid = &::getpid,
+    .geteuid = &::geteuid,
+    .clock_gettime = &::clock_gettime,
+    .dlopen = &::dlopen,
+    .dlsym = &::dlsym,
+    .dlclose = &::dlclose,
+};
+
+constinit SystemCalls g_calls = kRealCalls;
+
+// Repeats `call` while it fails with EINTR.
+template <class Call>
+auto Retrying(Call call) noexcept {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
+SystemCalls RealSystemCalls() noexcept { return kRealCalls; }
+
+SystemCalls& PosixSystemCalls() noexcept { return g_calls; }
+
+int SysOpen(const char* path, int flags, mode_t mode) noexcept {
+  return Retrying([&] { return g_calls.open(path, flags, mode); });
+}
+ssize_t SysRead(int fd, void* buffer, size_t count) noexcept {
+  return Retrying([&] { return g_calls.read(fd, buffer, count); });
+}
+ssize_t SysWrite(int fd, const void* bytes, size_t count) noexcept {
+  return Retrying([&] { return g_calls.write(fd, bytes, count); });
+}
+off_t SysSeek(int fd, off_t offset, int whence) noexcept {
+  return Retrying([&] { return g_calls.lseek(fd, offset, whence); });
+}
+int SysFileStatus(int fd, struct stat* status) noexcept {
+  return Retrying([&] { return g_calls.fstat(fd, status); });
+}
+int SysPathStatus(const char* path, struct stat* status) noexcept {
+  return Retrying([&] { return g_calls.stat(path, status); });
+}
+int SysTruncate(int fd, off_t length) noexcept {
+  return Retrying([&] { return g_calls.ftruncate(fd, length); });
+}
+int SysSync(int fd) noexcept {
+  return Retrying([&] { return g_calls.fsync(fd); });
+}
+int SysUnlink(const char* path) noexcept {
+  return Retrying([&] { return g_calls.unlink(path); });
+}
+int SysRename(const char* from, const char* to) noexcept {
+  return Retrying([&] { return g_calls.rename(from, to); });
+}
+int SysMakeFolder(const char* path, mode_t mode) noexcept {
+  return Retrying([&] { return g_calls.mkdir(path, mode); });
+}
+int SysGetMode(int fd, struct termios* mode) noexcept {
+  return Retrying([&] { return g_calls.tcgetattr(fd, mode); });
+}
+int SysSetMode(int fd, int when, const struct termios* mode) noexcept {
+  return Retrying([&] { return g_calls.tcsetattr(fd, when, mode); });
+}
+int SysWindowSize(int fd, struct winsize* size) noexcept {
+  return Retrying([&] { return g_calls.windowSize(fd, size); });
+}
+
+int SysClose(int fd) noexcept {
+  if (g_calls.close(fd) != 0 && errno != EINTR) return -1;
+  return 0;
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,160 @@
+// The terminal backend over a terminal made of system-call doubles: a write
+// that fails ends the window and still gives the terminal its mode back;
+// interrupted and short writes still deliver every byte.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "platform/console_backend.hpp"
+#include "support/system_call_override.hpp"
+
+namespace dovrelt {
+namespace {
+
+using testing_support::SystemCallOverride;
+
+constexpr int kInput = 900;  // descriptors only the doubles know
+constexpr int kOutput = 901;
+
+// What the doubled terminal received, and how its writes behave.
+struct FakeTerminal {
+  std::string screen;
+  int writeCalls = 0;
+  int modeSets = 0;
+  bool modeRaw = false;
+  int writeError = 0;      // the errno every write fails with (0: none)
+  int interruptions = 0;   // writes to fail with EINTR first
+  size_t mostPerWrite = 0; // 0: a write takes everything
+};
+FakeTerminal g_terminal;
+
+int FakeIsTerminal(int fd) { return fd == kInput || fd == kOutput; }
+int FakeGetMode(int, struct termios* mode) {
+  std::memset(mode, 0, sizeof *mode);
+  mode->c_lflag = ICANON | ECHO;
+  return 0;
+}
+int FakeSetMode(int, int, const struct termios* mode) {
+  ++g_terminal.modeSets;
+  g_terminal.modeRaw = (mode->c_lflag & ICANON) == 0;
+  return 0;
+}
+int FakeWindowSize(int, struct winsize* size) {
+  std::memset(size, 0, sizeof *size);
+  size->ws_col = 80;
+  size->ws_row = 24;
+  return 0;
+}
+// Nothing is ever typed.
+int FakeSelect(int, fd_set*, fd_set*, fd_set*, const struct timespec*, const sigset_t*) { return 0; }
+ssize_t FakeWrite(int fd, const void* bytes, size_t count) {
+  ++g_terminal.writeCalls;
+  if (fd != kOutput) {
+    errno = EBADF;
+    return -1;
+  }
+  if (g_terminal.interruptions > 0) {
+    --g_terminal.interruptions;
+    errno = EINTR;
+    return -1;
+  }
+  if (g_terminal.writeError != 0) {
+    errno = g_terminal.writeError;
+    return -1;
+  }
+  size_t n = g_terminal.mostPerWrite != 0 && count > g_terminal.mostPerWrite ? g_terminal.mostPerWrite : count;
+  g_terminal.screen.append(static_cast<const char*>(bytes), n);
+  return static_cast<ssize_t>(n);
+}
+
+class TerminalBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_terminal = FakeTerminal{};
+    seam_.calls().isatty = &FakeIsTerminal;
+    seam_.calls().tcgetattr = &FakeGetMode;
+    seam_.calls().tcsetattr = &FakeSetMode;
+    seam_.calls().windowSize = &FakeWindowSize;
+    seam_.calls().pselect = &FakeSelect;
+    seam_.calls().write = &FakeWrite;
+    for (ScreenCell& cell : cells_) cell = ScreenCell{};
+  }
+
+  void Show(const char* text, uint16_t row) {
+    for (size_t i = 0; text[i] != '\0'; ++i) cells_[row * ScreenColumns + i].byte = static_cast<uint8_t>(text[i]);
+    ConsoleFrame frame;
+    frame.cells = cells_;
+    backend_->Present(frame);
+  }
+
+  // The next event without waiting; false when there is none.
+  bool Poll(ConsoleEvent& event) { return backend_->PollEvent(&event, false); }
+
+  SystemCallOverride seam_;
+  std::sig_atomic_t breakFlag_ = 0;
+  ScreenCell cells_[ScreenRows * ScreenColumns];
+  std::unique_ptr<ConsoleBackend> backend_;
+};
+
+TEST_F(TerminalBackendTest, AFailedWriteEndsTheWindowAndTheModeIsStillRestored) {
+  backend_ = OpenTerminalBackend(kInput, kOutput, &breakFlag_);
+  ASSERT_NE(nullptr, backend_);
+  EXPECT_TRUE(g_terminal.modeRaw);
+  Show("HELLO", 0);
+  EXPECT_NE(std::string::npos, g_terminal.screen.find("HELLO"));
+  ConsoleEvent event;
+  EXPECT_FALSE(Poll(event));
+
+  g_terminal.writeError = EIO;  // the terminal went away
+  const int before = g_terminal.writeCalls;
+  Show("WORLD", 1);
+  EXPECT_EQ(before + 1, g_terminal.writeCalls);
+  ASSERT_TRUE(Poll(event));
+  EXPECT_EQ(ConsoleEvent::Kind::HangUp, event.kind);
+
+  // Nothing more is sent to a terminal that is gone.
+  Show("AGAIN", 2);
+  backend_->Beep();
+  EXPECT_EQ(before + 1, g_terminal.writeCalls);
+
+  // Closing still gives the terminal its own mode back.
+  const int modeSets = g_terminal.modeSets;
+  backend_->Close();
+  EXPECT_EQ(modeSets + 1, g_terminal.modeSets);
+  EXPECT_FALSE(g_terminal.modeRaw);
+}
+
+TEST_F(TerminalBackendTest, InterruptedAndShortWritesDeliverEveryByte) {
+  // The bytes of a set-up, one frame and a close, written without trouble.
+  backend_ = OpenTerminalBackend(kInput, kOutput, &breakFlag_);
+  ASSERT_NE(nullptr, backend_);
+  Show("HELLO", 3);
+  backend_->Close();
+  const std::string expected = g_terminal.screen;
+  ASSERT_NE(std::string::npos, expected.find("HELLO"));
+
+  struct Case {
+    const char* what;
+    int interruptions;
+    size_t mostPerWrite;
+  } cases[] = {{"interrupted", 3, 0}, {"short", 0, 7}, {"both", 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_terminal = FakeTerminal{};
+    g_terminal.mostPerWrite = c.mostPerWrite;
+    backend_ = OpenTerminalBackend(kInput, kOutput, &breakFlag_);
+    ASSERT_NE(nullptr, backend_);
+    g_terminal.interruptions = c.interruptions;
+    Show("HELLO", 3);
+    ConsoleEvent event;
+    EXPECT_FALSE(Poll(event));  // still open: no hang-up
+    backend_->Close();
+    EXPECT_EQ(expected, g_terminal.screen);
+  }
+}
+
+}  // namespace
+}  // namespace dovrelt
