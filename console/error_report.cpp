@@ -8,6 +8,7 @@
 #include "console/program_name.hpp"
 #include "console/report_steps.hpp"
 #include "console/run_control.hpp"
+#include "io/output_buffering.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
 #include "values/error_codes.hpp"
@@ -23,6 +24,8 @@ std::string_view CurrentModuleName() {
 }
 
 void Report(const RuntimeError& error, uint16_t line, std::string_view module) {
+  // The files show everything written before the error.
+  FlushAllOutputQuietly();
   g_lastReportLine = FormatErrorReportLine(module, line, error.code);
 
   std::time_t now = std::time(nullptr);

@@ -12,6 +12,7 @@
 #include "console/message_box.hpp"
 #include "console/program_name.hpp"
 #include "console/run_control.hpp"
+#include "io/output_buffering.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/user_store.hpp"
 
@@ -79,6 +80,7 @@ void PrepareFatalReportModule(std::string_view shiftJisName) {
 }
 
 void ReportFatalException(const FatalException& exception) {
+  WritePendingOutputFromSignal();
   const std::string_view module = g_moduleKnown && CurrentModule() ? g_module.view() : g_unknown.view();
   const uint16_t line = SourceLine();
 

@@ -12,6 +12,7 @@
 #include "console/message_box.hpp"
 #include "console/program_name.hpp"
 #include "console/report_steps.hpp"
+#include "io/output_buffering.hpp"
 
 namespace dovrelt {
 namespace {
@@ -88,6 +89,7 @@ PumpResult PumpMessages() {
 
 void PumpFromStatementHook() {
   if (PumpMessages() == PumpResult::Quit) TerminateRun();
+  FlushOutputWhenDue(kPendingOutputLocation);
 }
 
 void HonourBreakRequest() {
@@ -101,6 +103,7 @@ void BreakProcedure() {
   // The run is ending: a raise made while the report shows cannot start an
   // error report of its own.
   g_errorInProgress = true;
+  FlushAllOutputQuietly();
   const std::string_view module = g_currentModule ? g_currentModule->name() : std::string_view();
   const std::string report = FormatBreakReport(module, SourceLine());
   if (ConsoleIsUp(g_services)) {

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console_window.hpp"
 #include "console/display_text.hpp"
@@ -16,9 +18,12 @@
 #include "console/run_seams.hpp"
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
+#include "io/output_buffering.hpp"
 #include "platform/console_backend.hpp"
+#include "platform/environment_setting.hpp"
 #include "platform/fatal_signal.hpp"
 #include "platform/restore_terminal.hpp"
+#include "platform/signal_safe_output.hpp"
 #include "platform/user_store.hpp"
 #include "values/extended.hpp"
 #include "values/runtime_error.hpp"
@@ -47,6 +52,7 @@ void ConsoleWriteBytes(const char* bytes, size_t count) {
 }
 
 void ConsoleWaitForAnyKey(const char* text, size_t count) {
+  FlushAllOutputQuietly();
   if (ConsoleWindow* w = Window()) w->WaitForAnyKey(text, count);
 }
 
@@ -89,6 +95,21 @@ void ShowStartUpFailure(const char* text) {
 int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   // 1. The operating system's own error dialogs: a POSIX system has none;
   //    a missing CD is an ordinary failed open.
+
+  // 0. Output buffering, when the user asked for it; a value that is no size
+  //    ends the program before anything opens.
+  SetOutputBufferSize(0);
+  if (std::optional<std::string_view> setting = EnvironmentSetting("DOVRELT_OUTPUT_BUFFER");
+      setting && !setting->empty()) {
+    const std::optional<size_t> size = ParseOutputBufferSize(*setting);
+    if (!size) {
+      static const char kRefused[] =
+          "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, optionally with K or M (for example 1M)\n";
+      WriteAll(2, kRefused, sizeof kRefused - 1);
+      return 2;
+    }
+    SetOutputBufferSize(*size);
+  }
 
   // 2. The program name, from the path the executable was started by; the
   //    arguments are not used.

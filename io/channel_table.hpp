@@ -88,6 +88,11 @@ struct FileState {
   // Where the handle's own file pointer is, so that a seek is made only when
   // it differs from the position.
   uint64_t handlePosition = 0;
+  // Buffered output (output_buffering.hpp): the last `pendingLength` bytes
+  // before `position` are in `outputBuffer`, not yet in the file.
+  std::unique_ptr<char[]> outputBuffer;
+  uint32_t outputCapacity = 0;
+  uint32_t pendingLength = 0;
 };
 
 struct ChannelSlot {

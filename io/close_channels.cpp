@@ -5,6 +5,7 @@
 #include "io/channel_table.hpp"
 #include "io/raise_sites.hpp"
 #include "values/error_codes.hpp"
+#include "io/output_buffering.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -44,6 +45,11 @@ void CloseChannels(std::span<const uint16_t> fileNumbers) {
   }
   for (uint16_t fileNumber : fileNumbers) {
     if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, kCloseNumberRange);
+    // Buffered bytes that cannot be written are reported here, with the
+    // channel still open (the end of the run then closes it).
+    if (ChannelSlot* slot = BoundSlot(fileNumber); slot != nullptr && slot->IsFile()) {
+      FlushSlotOutput(*slot, kPendingOutputLocation);
+    }
     CloseNumber(fileNumber);
   }
 }
@@ -53,6 +59,7 @@ void CloseChannels(std::initializer_list<uint16_t> fileNumbers) {
 }
 
 void CloseAllChannels() {
+  FlushAllOutputQuietly();
   for (uint16_t fileNumber = 1; fileNumber <= kHighestFileNumber; ++fileNumber) CloseNumber(fileNumber);
 }
 

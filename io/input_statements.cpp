@@ -6,6 +6,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
+#include "io/output_buffering.hpp"
 #include "io/output_layout.hpp"
 #include "io/raise_sites.hpp"
 #include "io/read_ahead.hpp"
@@ -94,6 +95,7 @@ size_t PromptAndReadLine(uint32_t location) {
     text[length++] = ' ';
   }
   WriteToConsole(text, length, location);
+  FlushAllOutput(location);  // what the user may look at while answering
   size_t read = 0;
   if (!port->ReadLine(g_consoleLine, kConsoleLineBytes, &read)) port->EndRunWindowGone();
   return read;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "io/channel_table.hpp"
+#include "io/output_buffering.hpp"
 #include "io/map_os_error.hpp"
 #include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
@@ -234,6 +235,11 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
     state->recordLength = length;
   }
   state->openMode = mode;
+  if ((rule.kind == ChannelKind::OutputFile || rule.kind == ChannelKind::AppendFile) && OutputBufferSize() != 0) {
+    state->outputBuffer.reset(new (std::nothrow) char[OutputBufferSize()]);
+    if (!state->outputBuffer) RaiseRuntimeError(error_code::kOutOfMemory, kOpenFailed);
+    state->outputCapacity = static_cast<uint32_t>(OutputBufferSize());
+  }
 
   // 11-12: the absolute name, the open.
   FileSystem& files = CurrentFileSystem();

@@ -21,10 +21,23 @@ namespace {
 // Buffers up to this size stay allocated between statements.
 constexpr size_t kKeptCapacity = 4096;
 
+// A program uses few pictures, each for many items: the fields of the
+// picture last begun are kept, each parsed once, until a statement begins
+// with a different picture text.
+constexpr size_t kKeptFieldsPictureLength = 64;
+
+struct KeptField {
+  PictureField field;
+  uint8_t end = 0;  // the position after the field
+  bool known = false;
+};
+
 struct PictureStatement {
   OutputTarget* target = nullptr;
   PictureFormat picture;
   std::string text;  // the current item's bytes
+  std::string keptFor;  // the picture text the kept fields belong to
+  KeptField kept[kKeptFieldsPictureLength];
 };
 
 PictureStatement g_statement;
@@ -39,6 +52,20 @@ uint32_t SiteBase(PictureItemSite site) {
       return kPictureDoubleExpressionSites;
   }
   return kPictureDoubleVariableSites;
+}
+
+// The field at `position`, which moves past it.
+PictureField FieldAt(PictureStatement& s, std::string_view picture, size_t& position) {
+  if (picture.size() > kKeptFieldsPictureLength) return ParsePictureField(picture, position);
+  KeptField& k = s.kept[position];
+  if (!k.known) {
+    size_t end = position;
+    k.field = ParsePictureField(picture, end);
+    k.end = static_cast<uint8_t>(end);
+    k.known = true;
+  }
+  position = k.end;
+  return k.field;
 }
 
 void Release(std::string& buffer) {
@@ -60,6 +87,10 @@ void BeginPicture(OutputTarget& target, std::string_view picture) {
   g_statement.picture.position = 0;
   try {
     g_statement.picture.bytes.assign(picture.data(), picture.size());
+    if (picture.size() <= kKeptFieldsPictureLength && g_statement.keptFor != picture) {
+      g_statement.keptFor.assign(picture.data(), picture.size());
+      for (KeptField& k : g_statement.kept) k.known = false;
+    }
   } catch (const std::bad_alloc&) {
     RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
   }
@@ -84,7 +115,7 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
     position = CopyLiteralText(picture, position, line, text);
     if (position == picture.size()) RaiseRuntimeError(error_code::kBadArgument, base + 2);
     if (IsStringFieldStart(picture[position])) RaiseRuntimeError(error_code::kStringTargetMismatch, base + 2);
-    const PictureField field = ParsePictureField(picture, position);
+    const PictureField field = FieldAt(s, picture, position);
     char number[kMaxPictureFieldText];
     const size_t length = FormatWithPicture(value, kind, field, number);
     AppendWithLineWidth(number, length, line, text);

@@ -354,6 +354,62 @@ DecimalDigits RoundDigits(const TruncatedDigits& truncated) {
   return r;
 }
 
+bool RoundAtDecimalPlaces(Extended magnitude, int places, uint64_t* scaled, int* leadingExponent) {
+  constexpr int kMaxPlaces = 19;
+  constexpr int kMaxDigits = 17;
+  if (places < 0 || places > kMaxPlaces) return false;
+  const BinaryValue b = Decompose(magnitude);
+  if (b.exponent >= 64) return false;
+  // magnitude x 10^places = m x 10^places x 2^q: its integer part and
+  // whether the rest is at least one half (the next digit is 5 or more).
+  const U128 product = static_cast<U128>(b.significand) * kPowersOfTen[places];
+  U128 whole = 0;
+  bool up = false;
+  if (b.exponent >= 0) {
+    if ((product >> (127 - b.exponent)) != 0) return false;
+    whole = product << b.exponent;
+  } else if (const int s = -b.exponent; s < 128) {
+    whole = product >> s;
+    up = ((product >> (s - 1)) & 1) != 0;
+  }
+  if (whole >= kPowersOfTen[kMaxDigits]) return false;
+  const uint64_t truncated = static_cast<uint64_t>(whole);
+  // The integer part has e + 1 digits when the value is 1 or more.
+  const uint64_t unit = PowerOfTen(places);
+  int leading = -1;
+  if (truncated >= unit) {
+    int digits = (BitLength64(truncated) * 1233) >> 12;  // floor(bits x log10 2), at most one too low
+    if (truncated >= PowerOfTen(digits)) ++digits;
+    leading = digits - 1 - places;
+  }
+  *leadingExponent = leading;
+  *scaled = truncated + (up ? 1 : 0);
+  return true;
+}
+
+int WriteDecimalDigits(uint64_t value, char* out) {
+  char buffer[20];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  while (value >= 100) {
+    const uint64_t pair = value % 100;
+    value /= 100;
+    p -= 2;
+    p[0] = kDigitPairs[2 * pair];
+    p[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (value >= 10) {
+    p -= 2;
+    p[0] = kDigitPairs[2 * value];
+    p[1] = kDigitPairs[2 * value + 1];
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  const int length = static_cast<int>(end - p);
+  std::memcpy(out, p, static_cast<size_t>(length));
+  return length;
+}
+
 DecimalDigits RoundToSignificantDigits(Extended magnitude, int count) {
   return RoundDigits(TruncateToDigits(magnitude, count));
 }

@@ -52,6 +52,23 @@ DecimalDigits RoundDigits(const TruncatedDigits& truncated);
 // TruncateToDigits then RoundDigits.
 DecimalDigits RoundToSignificantDigits(Extended magnitude, int count);
 
+// The value rounded at `places` decimal places by the same rule (the digit
+// after the last place decides), for the usual magnitudes of fixed-point
+// fields: `scaled` gets the rounded value times 10^places as an integer,
+// the digits RoundDigits(ShortenDigits(TruncateToDigits(magnitude, 17),
+// e + 1 + places)) stand for, whenever that keeps at most 17 digits; it is
+// found with one 128-bit product and a shift instead of the decade search.
+// `leadingExponent` gets the decimal exponent e of the first significant
+// digit of `magnitude` when it is 1 or more, and -1 below 1. False, with
+// nothing stored, when `places` is outside 0..19, the value is 2^64 or more,
+// or more than 17 digits would be kept: the caller takes the general road.
+// `magnitude` must be finite and greater than zero.
+bool RoundAtDecimalPlaces(Extended magnitude, int places, uint64_t* scaled, int* leadingExponent);
+
+// The decimal digits of `value` (no leading zeros; "0" for zero) into `out`,
+// which has room for 20; returns their number.
+int WriteDecimalDigits(uint64_t value, char* out);
+
 // 10^k for k in 0..19.
 uint64_t PowerOfTen(int k);
 

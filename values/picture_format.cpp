@@ -89,6 +89,46 @@ char* Fill(char* o, char c, int count) {
   return o + count;
 }
 
+// The common fixed-point field, without grouping, whose rounded value
+// times 10^D is the integer `scaled`: its digits are the field's digits, the
+// last D of them after the point.
+size_t FormatFixedScaled(Extended value, NumericKind kind, const PictureField& f, bool negative, bool signInFront,
+                         int room, uint64_t scaled, char* out) {
+  const int d = f.decimalPlaces;
+  char digits[20];
+  const int length = WriteDecimalDigits(scaled, digits);
+  const bool oneOrMore = scaled >= PowerOfTen(d);
+  const int integerDigits = oneOrMore ? length - d : 0;
+  const int integerChars = oneOrMore ? integerDigits : (f.integerPositions > 0 ? 1 : 0);
+  if (integerChars > room) return OverflowText(value, kind, out);
+
+  char* o = Fill(out, f.asteriskFill ? '*' : ' ', room - integerChars);
+  if (signInFront) *o++ = negative ? '-' : (f.sign == SignMode::LeadingPlus ? '+' : ' ');
+  if (f.currency) *o++ = kCurrencyCharacter;
+  if (oneOrMore) {
+    std::memcpy(o, digits, static_cast<size_t>(length));
+    o += integerDigits;
+    if (f.decimalPoint) {
+      std::memmove(o + 1, o, static_cast<size_t>(d));
+      *o++ = '.';
+    }
+    o += d;
+  } else {
+    if (integerChars == 1) *o++ = '0';
+    if (f.decimalPoint) *o++ = '.';
+    if (scaled == 0) {
+      o = Fill(o, '0', d);
+    } else {
+      o = Fill(o, '0', d - length);
+      std::memcpy(o, digits, static_cast<size_t>(length));
+      o += length;
+    }
+  }
+  if (f.sign == SignMode::TrailingPlus) *o++ = negative ? '-' : '+';
+  if (f.sign == SignMode::TrailingMinus) *o++ = negative ? '-' : ' ';
+  return static_cast<size_t>(o - out);
+}
+
 size_t FormatFixed(Extended value, NumericKind kind, const PictureField& f, char* out) {
   const bool negative = value < 0;  // a zero of either sign is positive
   const Extended magnitude = negative ? -value : value;
@@ -101,15 +141,21 @@ size_t FormatFixed(Extended value, NumericKind kind, const PictureField& f, char
   DecimalDigits rounded;  // count 0: zero, or rounded to zero
   if (magnitude != 0) {
     if (!(magnitude <= LDBL_MAX)) return OverflowText(value, kind, out);
-    const TruncatedDigits t = TruncateToDigits(magnitude, kFieldDigits);
-    if (t.exponent >= 0) {
-      const int capacity = f.grouping ? room - FloorDivide(room, 4) : room;
-      if (t.exponent + 1 > capacity) return OverflowText(value, kind, out);
+    const int capacity = f.grouping ? room - FloorDivide(room, 4) : room;
+    uint64_t scaled;
+    int leading;
+    if (!f.grouping && RoundAtDecimalPlaces(magnitude, d, &scaled, &leading)) {
+      if (leading >= 0 && leading + 1 > capacity) return OverflowText(value, kind, out);
+      return FormatFixedScaled(value, kind, f, negative, signInFront, room, scaled, out);
     }
+    const TruncatedDigits t = TruncateToDigits(magnitude, kFieldDigits);
+    if (t.exponent >= 0 && t.exponent + 1 > capacity) return OverflowText(value, kind, out);
     // Keeping e + 1 + D digits rounds at the last decimal place; with none
     // kept the first digit decides between zero and one unit of that place.
     const int keep = t.exponent + 1 + d;
     if (keep >= 0) rounded = RoundDigits(ShortenDigits(t, std::min(keep, kFieldDigits)));
+  } else if (!f.grouping && d >= 0 && d <= 19) {
+    return FormatFixedScaled(value, kind, f, negative, signInFront, room, 0, out);
   }
 
   const bool oneOrMore = rounded.count > 0 && rounded.exponent >= 0;

@@ -171,5 +171,74 @@ TEST(ExactDecimal, CarriesAndDecadeEdges) {
   CheckSamples(static_cast<int>(values.size()), 800, [&] { return values[i++]; });
 }
 
+// The fixed-places road against the general one, on the magnitudes fixed
+// fields print, on integers, on halves that sit exactly on the rounding
+// point, and on values around the edges of the road (2^64, 17 kept digits).
+TEST(RoundAtDecimalPlaces, AgreesWithTheGeneralRoad) {
+  std::mt19937_64 random(1600);
+  std::uniform_int_distribution<int> exponent(-60, 70);
+  std::uniform_int_distribution<int> places(0, 19);
+  std::vector<long double> values = {0.5L, 1, 2, 3, 10, 99.5L, 0.05L, 0.25L, 1e-20L, 18446744073709551615.0L,
+                                     18446744073709551616.0L, 99999999999999999.0L, 9999999999999999.5L};
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = (random() & 0x000FFFFFFFFFFFFFull) | (static_cast<uint64_t>(1023 + exponent(random)) << 52);
+    values.push_back(FromBits<double>(bits));
+  }
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<long double>(random() >> (random() % 64)) / 1024);
+  int taken = 0, failures = 0;
+  for (const long double v : values) {
+    if (v == 0) continue;
+    for (int p = 0; p <= 19 && failures < 5; p += 1 + (taken % 3)) {
+      uint64_t scaled;
+      int leading = 99;
+      if (!RoundAtDecimalPlaces(v, p, &scaled, &leading)) continue;
+      // The scaled integer read as digits of a value with p decimal places.
+      TruncatedDigits asDigits;
+      asDigits.leading = scaled;
+      asDigits.count = static_cast<uint8_t>(scaled == 0 ? 0 : std::to_string(scaled).size());
+      asDigits.exponent = asDigits.count - 1 - p;
+      const DecimalDigits fast = RoundDigits(asDigits);
+      ++taken;
+      const TruncatedDigits t = TruncateToDigits(v, 17);
+      const int keep = t.exponent + 1 + p;
+      ASSERT_LE(keep, 17) << "the road took a value it must leave";
+      DecimalDigits general;
+      if (keep >= 0) general = RoundDigits(ShortenDigits(t, keep));
+      const std::string got(fast.digits, fast.count), expected(general.digits, general.count);
+      const int expectedLeading = t.exponent >= 0 ? t.exponent : -1;
+      if (got != expected || (general.count > 0 && fast.exponent != general.exponent) || leading != expectedLeading) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%.21Lg", v);
+        ADD_FAILURE() << shown << " at " << p << " places: got " << got << "e" << fast.exponent << " (first digit e"
+                      << leading << "), expected " << expected << "e" << general.exponent << " (e" << expectedLeading
+                      << ")";
+        ++failures;
+      }
+    }
+  }
+  EXPECT_GT(taken, 500000);  // the road is taken for the usual magnitudes
+  uint64_t d;
+  int e;
+  EXPECT_TRUE(RoundAtDecimalPlaces(139.123456789123L, 9, &d, &e));
+  EXPECT_EQ(139123456789u, d);
+  EXPECT_EQ(2, e);
+  EXPECT_FALSE(RoundAtDecimalPlaces(18446744073709551616.0L, 0, &d, &e));  // 2^64
+  EXPECT_FALSE(RoundAtDecimalPlaces(123456789.0L, 9, &d, &e));             // 18 digits kept
+  EXPECT_FALSE(RoundAtDecimalPlaces(0.5L, 20, &d, &e));
+}
+
+TEST(WriteDecimalDigits, EveryLength) {
+  char out[20];
+  uint64_t v = 0;
+  for (int length = 1; length <= 20; ++length) {
+    const uint64_t values[] = {length == 1 ? 0 : PowerOfTen(length - 1), v * 10 + 9};
+    for (const uint64_t x : values) {
+      EXPECT_EQ(std::to_string(x), std::string(out, WriteDecimalDigits(x, out)));
+    }
+    v = v * 10 + 9;
+  }
+  EXPECT_EQ("18446744073709551615", std::string(out, WriteDecimalDigits(UINT64_MAX, out)));
+}
+
 }  // namespace
 }  // namespace dovrelt

@@ -1,0 +1,175 @@
+// Buffered output: one buffer per sequential output channel, written when it
+// fills and at every point where the user could look at the file (see the
+// header). The buffer is allocated at the open, never per item.
+#include "io/output_buffering.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "io/channel_table.hpp"
+#include "io/map_os_error.hpp"
+
+namespace dovrelt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kLongestWait = std::chrono::seconds(1);
+
+struct BufferingState {
+  size_t size = 0;  // 0: unbuffered
+  // When the oldest byte still waiting was buffered; empty when nothing waits.
+  Clock::time_point pendingSince{};
+  bool anyPending = false;
+};
+
+BufferingState g_buffering;
+
+// Writes the pending bytes; on failure the channel keeps what reached the
+// file, the rest is dropped, and the error number is returned.
+int WritePending(ChannelSlot& slot) {
+  FileState& s = *slot.state;
+  if (s.pendingLength == 0) return 0;
+  FileSystem& files = CurrentFileSystem();
+  const uint32_t length = s.pendingLength;
+  const uint32_t at = s.position - length;
+  const bool atEnd = s.size == s.position;
+  s.pendingLength = 0;
+  if (s.handlePosition != at) {
+    if (int error = files.Seek(slot.handle, at)) {
+      s.position = at;
+      if (atEnd) s.size = at;
+      return error;
+    }
+    s.handlePosition = at;
+  }
+  size_t written = 0;
+  const int error = files.Write(slot.handle, s.outputBuffer.get(), length, written);
+  s.handlePosition = at + written;
+  if (error) {
+    s.position = at + static_cast<uint32_t>(written);
+    if (atEnd) s.size = s.position;
+  }
+  return error;
+}
+
+bool HasPending(const ChannelSlot& slot) {
+  return slot.state && slot.state->pendingLength != 0;
+}
+
+}  // namespace
+
+std::optional<size_t> ParseOutputBufferSize(std::string_view text) {
+  size_t unit = 1;
+  if (!text.empty()) {
+    const char last = text.back();
+    if (last == 'K' || last == 'k') unit = size_t{1} << 10;
+    if (last == 'M' || last == 'm') unit = size_t{1} << 20;
+    if (unit != 1) text.remove_suffix(1);
+  }
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  size_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  if (n > kMaxOutputBufferSize / unit) return std::nullopt;
+  return n * unit;
+}
+
+void SetOutputBufferSize(size_t bytes) { g_buffering.size = std::min(bytes, kMaxOutputBufferSize); }
+
+size_t OutputBufferSize() { return g_buffering.size; }
+
+bool IsBufferedOutput(const ChannelSlot& slot) { return slot.state && slot.state->outputCapacity != 0; }
+
+void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+  FileState& s = *slot.state;
+  // Only writes move an output channel's position, so the bytes always go
+  // right after the pending ones.
+  if (s.pendingLength + count > s.outputCapacity) {
+    FlushSlotOutput(slot, location);
+    if (count > s.outputCapacity) {
+      if (s.handlePosition != s.position) {
+        if (int error = CurrentFileSystem().Seek(slot.handle, s.position)) {
+          RaiseOsError(error, location, FileOperation::Write);
+        }
+        s.handlePosition = s.position;
+      }
+      size_t written = 0;
+      const int error = CurrentFileSystem().Write(slot.handle, bytes, count, written);
+      s.position += static_cast<uint32_t>(written);
+      s.handlePosition = s.position;
+      s.size = std::max(s.size, s.position);
+      if (error) RaiseOsError(error, location, FileOperation::Write);
+      return;
+    }
+  }
+  if (!g_buffering.anyPending) {
+    g_buffering.anyPending = true;
+    g_buffering.pendingSince = Clock::now();
+  }
+  std::memcpy(s.outputBuffer.get() + s.pendingLength, bytes, count);
+  // The signal path reads the length: it must never cover unwritten bytes.
+  std::atomic_signal_fence(std::memory_order_release);
+  s.pendingLength += static_cast<uint32_t>(count);
+  const uint32_t start = s.position;
+  s.position += static_cast<uint32_t>(count);
+  s.size = std::max(s.size, s.position);
+  ReadAheadBuffer& ahead = s.readAhead;
+  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+}
+
+void FlushSlotOutput(ChannelSlot& slot, uint32_t location) {
+  if (!HasPending(slot)) return;
+  if (int error = WritePending(slot)) RaiseOsError(error, location, FileOperation::Write);
+}
+
+void FlushAllOutput(uint32_t location) {
+  if (!g_buffering.anyPending) return;
+  g_buffering.anyPending = false;
+  int firstError = 0;
+  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
+    ChannelSlot& slot = ChannelSlotAt(i);
+    if (!HasPending(slot)) continue;
+    if (int error = WritePending(slot); error && !firstError) firstError = error;
+  }
+  if (firstError) RaiseOsError(firstError, location, FileOperation::Write);
+}
+
+void FlushAllOutputQuietly() noexcept {
+  if (!g_buffering.anyPending) return;
+  g_buffering.anyPending = false;
+  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
+    ChannelSlot& slot = ChannelSlotAt(i);
+    if (HasPending(slot)) WritePending(slot);
+  }
+}
+
+void FlushOutputWhenDue(uint32_t location) {
+  if (!g_buffering.anyPending) return;
+  if (Clock::now() - g_buffering.pendingSince < kLongestWait) return;
+  FlushAllOutput(location);
+}
+
+void WritePendingOutputFromSignal() noexcept {
+  if (!g_buffering.anyPending) return;
+  FileSystem& files = CurrentFileSystem();
+  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
+    ChannelSlot& slot = ChannelSlotAt(i);
+    FileState* s = slot.state.get();
+    if (s == nullptr || s->pendingLength == 0) continue;
+    const uint32_t length = s->pendingLength;
+    const uint32_t at = s->position - length;
+    if (s->handlePosition != at && files.Seek(slot.handle, at) != 0) continue;
+    size_t written = 0;
+    files.Write(slot.handle, s->outputBuffer.get(), length, written);
+    s->pendingLength = 0;
+    s->handlePosition = at + written;
+  }
+}
+
+}  // namespace dovrelt

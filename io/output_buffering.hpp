@@ -1,0 +1,59 @@
+// Buffered output, the user's choice: with `DOVRELT_OUTPUT_BUFFER=<size>` the
+// bytes of sequential output files are gathered in one buffer per channel
+// and reach the file together, instead of one write per item.
+//
+// What a user can see stays as without it: every pending byte is written
+// before the program waits for input or a key, before any report, at every
+// close and on every way out of the run, at least once a second while the run
+// computes (from the statement hook's pump), and from the fatal-signal path.
+// A write that fails raises the write fault at the statement that made the
+// bytes reach the file; what was written before stays written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "io/raise_sites.hpp"
+
+namespace dovrelt {
+
+struct ChannelSlot;
+
+// The largest buffer a user may ask for.
+inline constexpr size_t kMaxOutputBufferSize = size_t{1} << 30;
+
+// "<digits>" bytes, or with a "K" or "M" suffix (either case) KiB or MiB, up
+// to kMaxOutputBufferSize; 0 is unbuffered. Nothing else is a size.
+std::optional<size_t> ParseOutputBufferSize(std::string_view text);
+
+// 0: unbuffered (the default). Channels opened afterwards take the size.
+void SetOutputBufferSize(size_t bytes);
+size_t OutputBufferSize();
+
+// Whether a channel of this slot gathers its output.
+bool IsBufferedOutput(const ChannelSlot& slot);
+
+// Appends the bytes of one item to the slot's buffer, writing the buffer
+// first when they do not fit (and the bytes directly when they never would).
+void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
+
+// Writes the slot's pending bytes. Raises the write fault (at `location`)
+// when the file takes less than all of them.
+void FlushSlotOutput(ChannelSlot& slot, uint32_t location);
+
+// Every channel's pending bytes. The raising form is for input statements;
+// the quiet one for reports and the end of the run, where a failure cannot
+// be reported any more (what could not be written is dropped).
+void FlushAllOutput(uint32_t location);
+void FlushAllOutputQuietly() noexcept;
+
+// From the statement hook's pump: flushes when bytes have waited a second.
+void FlushOutputWhenDue(uint32_t location);
+
+// From a fatal signal: writes what is pending with no allocation, no lock
+// and no raise.
+void WritePendingOutputFromSignal() noexcept;
+
+}  // namespace dovrelt
