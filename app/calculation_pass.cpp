@@ -3,7 +3,7 @@
 
 #include "app/mapinfo_writer.hpp"
 #include "app/statement_forms.hpp"
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 #include "io/input_statements.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 namespace dovrelt {
 

@@ -1,15 +1,15 @@
 // The statement hook's cadence, the break procedure, the end statement and
 // the termination sequence, against a double of the console.
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
-#include "console/error_report.hpp"
-#include "console/program_name.hpp"
-#include "console/run_services_double.hpp"
+#include "run/error_report.hpp"
+#include "run/program_name.hpp"
+#include "run/run_services_double.hpp"
 
 namespace dovrelt {
 namespace {

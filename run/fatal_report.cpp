@@ -1,6 +1,6 @@
 // The processor-exception report, prepared ahead and made from the signal
 // handler with fixed buffers only.
-#include "console/fatal_report.hpp"
+#include "run/fatal_report.hpp"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/display_text.hpp"
-#include "console/error_report.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
+#include "run/error_report.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/run_control.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/user_store.hpp"
 

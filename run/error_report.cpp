@@ -1,13 +1,13 @@
 // The runtime error report and the error record.
-#include "console/error_report.hpp"
+#include "run/error_report.hpp"
 
 #include <cstdio>
 
 #include "console/display_text.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/report_steps.hpp"
-#include "console/run_control.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/report_steps.hpp"
+#include "run/run_control.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
 

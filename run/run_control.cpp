@@ -1,17 +1,17 @@
 // Run control: module records, the statement hook's cold paths, the break
 // procedure, the end statement and the termination sequence.
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "console/error_report.hpp"
-#include "console/fatal_report.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/report_steps.hpp"
+#include "run/error_report.hpp"
+#include "run/fatal_report.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/report_steps.hpp"
 
 namespace dovrelt {
 namespace {

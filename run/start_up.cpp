@@ -1,6 +1,6 @@
 // The start-up sequence and the binding of run control to the console
 // window, the channels and the string stack of the run.
-#include "console/start_up.hpp"
+#include "run/start_up.hpp"
 
 #include <memory>
 #include <new>
@@ -8,11 +8,11 @@
 
 #include "console/console_window.hpp"
 #include "console/display_text.hpp"
-#include "console/error_report.hpp"
-#include "console/fatal_report.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
+#include "run/error_report.hpp"
+#include "run/fatal_report.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/run_control.hpp"
 #include "console/run_seams.hpp"
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"

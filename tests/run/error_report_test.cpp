@@ -1,15 +1,15 @@
 // The error report: its rows, the message library's row, the record, the
 // break code, a second raise, and the message-box form.
-#include "console/error_report.hpp"
+#include "run/error_report.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
-#include "console/run_services_double.hpp"
+#include "run/program_name.hpp"
+#include "run/run_control.hpp"
+#include "run/run_services_double.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
 #include "support/scratch_folder.hpp"
