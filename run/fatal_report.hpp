@@ -8,15 +8,13 @@
 #include <string_view>
 
 #include "platform/fatal_signal.hpp"
+#include "run/report_texts.hpp"
 
 namespace dovrelt {
 
 // Prepares the fixed texts and the caption (the console window's title, the
 // `ProgramName`, up to 256 bytes). Start-up calls it once the name is known.
 void PrepareFatalReport();
-
-// Prepares the module name; `SetModule` calls it for the current module.
-void PrepareFatalReportModule(std::string_view shiftJisName);
 
 // The report routine given to the processor-exception handler.
 void ReportFatalException(const FatalException& exception);

@@ -7,11 +7,10 @@
 #include <exception>
 #include <string>
 
-#include "run/error_report.hpp"
-#include "run/fatal_report.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
 #include "run/report_steps.hpp"
+#include "run/report_texts.hpp"
 
 namespace dovrelt {
 namespace {
