@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "console/display_text.hpp"
+#include "platform/local_time.hpp"
+#include "platform/message_library.hpp"
+#include "platform/user_store.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
 #include "run/report_steps.hpp"
 #include "run/run_control.hpp"
-#include "platform/local_time.hpp"
-#include "platform/message_library.hpp"
-#include "platform/user_store.hpp"
 
 namespace dovrelt {
 namespace {

@@ -7,10 +7,13 @@
 #include <exception>
 #include <string>
 
+#include "console/console_state.hpp"
+#include "io/io_state.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
 #include "run/report_steps.hpp"
 #include "run/report_texts.hpp"
+#include "values/values_state.hpp"
 
 namespace dovrelt {
 namespace {
@@ -19,19 +22,26 @@ namespace {
 // start-up.
 struct RunUnwind {};
 
-RunServices g_services;
-const ModuleRecord* g_mainModule = nullptr;
-const ModuleRecord* g_currentModule = nullptr;
-bool g_terminating = false;
-uint16_t g_exitCode = 0;
-bool g_errorInProgress = false;
-bool g_clearLineKey = kBuiltInOptionBlock.clearLineKey;
-
 // How far the termination sequence has come: a call made from inside it (the
 // window going away while it is being closed) goes on from there.
 enum class Termination { NotStarted, ClosingWindows, ReleasingStorage };
-Termination g_termination = Termination::NotStarted;
-bool g_insideBoundary = false;
+
+// Run control's state besides the hook's (`run_state`, inline for the hook).
+struct RunControlState {
+  // Bindings: start-up's services and option block.
+  RunServices services;
+  bool clearLineKey = kBuiltInOptionBlock.clearLineKey;
+  // Run values.
+  const ModuleRecord* mainModule = nullptr;
+  const ModuleRecord* currentModule = nullptr;
+  bool terminating = false;
+  uint16_t exitCode = 0;
+  bool errorInProgress = false;
+  Termination termination = Termination::NotStarted;
+  bool insideBoundary = false;
+};
+
+RunControlState g_run;
 
 // A runtime error never gets to the boundary as an exception of its own;
 // anything else that does is a fault of the program. The run still ends
@@ -51,38 +61,38 @@ void EndAfterForeignException(const char* what) {
 
 void SetModule(ModuleRole role, const ModuleRecord& record) {
   if (role == ModuleRole::Main) {
-    g_mainModule = &record;
+    g_run.mainModule = &record;
   } else {
-    g_currentModule = &record;
+    g_run.currentModule = &record;
     PrepareFatalReportModule(record.name());
   }
 }
 
-const ModuleRecord* MainModule() { return g_mainModule; }
-const ModuleRecord* CurrentModule() { return g_currentModule; }
+const ModuleRecord* MainModule() { return g_run.mainModule; }
+const ModuleRecord* CurrentModule() { return g_run.currentModule; }
 
 void ApplyOptionBlock(const OptionBlock& options) {
   run_state::pollInterval = options.pollInterval;
-  g_clearLineKey = options.clearLineKey;
+  g_run.clearLineKey = options.clearLineKey;
 }
 
-bool ClearLineKeyEnabled() { return g_clearLineKey; }
+bool ClearLineKeyEnabled() { return g_run.clearLineKey; }
 
-bool TerminatingFlag() { return g_terminating; }
-void SetTerminatingFlag() { g_terminating = true; }
-uint16_t ExitCode() { return g_exitCode; }
+bool TerminatingFlag() { return g_run.terminating; }
+void SetTerminatingFlag() { g_run.terminating = true; }
+uint16_t ExitCode() { return g_run.exitCode; }
 
-bool ErrorInProgress() { return g_errorInProgress; }
-void SetErrorInProgress() { g_errorInProgress = true; }
+bool ErrorInProgress() { return g_run.errorInProgress; }
+void SetErrorInProgress() { g_run.errorInProgress = true; }
 
-void SetRunServices(const RunServices& services) { g_services = services; }
-const RunServices& CurrentRunServices() { return g_services; }
+void SetRunServices(const RunServices& services) { g_run.services = services; }
+const RunServices& CurrentRunServices() { return g_run.services; }
 
 // ---- the statement hook's cold paths ------------------------------------------------
 
 PumpResult PumpMessages() {
-  if (!g_services.handleWaitingMessages) return PumpResult::Continue;
-  return g_services.handleWaitingMessages() ? PumpResult::Quit : PumpResult::Continue;
+  if (!g_run.services.handleWaitingMessages) return PumpResult::Continue;
+  return g_run.services.handleWaitingMessages() ? PumpResult::Quit : PumpResult::Continue;
 }
 
 void PumpFromStatementHook() {
@@ -99,53 +109,69 @@ void HonourBreakRequest() {
 void BreakProcedure() {
   // The run is ending: a raise made while the report shows cannot start an
   // error report of its own.
-  g_errorInProgress = true;
-  const std::string_view module = g_currentModule ? g_currentModule->name() : std::string_view();
+  g_run.errorInProgress = true;
+  const std::string_view module = g_run.currentModule ? g_run.currentModule->name() : std::string_view();
   const std::string report = FormatBreakReport(module, SourceLine());
-  if (ConsoleIsUp(g_services)) {
-    IgnoringDeclinedRaise([&] { g_services.consoleWrite(report.data(), report.size()); });
-    IgnoringDeclinedRaise([&] { g_services.waitForAnyKey(kPressAnyKeyText, sizeof kPressAnyKeyText - 1); });
+  if (ConsoleIsUp(g_run.services)) {
+    IgnoringDeclinedRaise([&] { g_run.services.consoleWrite(report.data(), report.size()); });
+    IgnoringDeclinedRaise([&] { g_run.services.waitForAnyKey(kPressAnyKeyText, sizeof kPressAnyKeyText - 1); });
   } else {
     ShowMessageBox(MessageCaption(), report + kPressAnyKeyText, MessageBoxIcon::Warning);
   }
-  g_terminating = true;
+  g_run.terminating = true;
   TerminateRun();
 }
 
 void EndRun(uint16_t code) {
-  g_terminating = true;
-  g_exitCode = code;
+  g_run.terminating = true;
+  g_run.exitCode = code;
   TerminateRun();
 }
 
 void TerminateRun() {
-  if (g_termination == Termination::NotStarted) {
-    g_termination = Termination::ClosingWindows;
-    if (g_services.closeWindows) IgnoringDeclinedRaise(g_services.closeWindows);
+  if (g_run.termination == Termination::NotStarted) {
+    g_run.termination = Termination::ClosingWindows;
+    if (g_run.services.closeWindows) IgnoringDeclinedRaise(g_run.services.closeWindows);
   }
-  if (g_termination == Termination::ClosingWindows) {
-    g_termination = Termination::ReleasingStorage;
-    g_errorInProgress = true;
-    if (g_services.closeAllChannels) IgnoringDeclinedRaise(g_services.closeAllChannels);
-    if (g_services.releaseChannelTable) IgnoringDeclinedRaise(g_services.releaseChannelTable);
-    if (g_services.emptyStringStack) IgnoringDeclinedRaise(g_services.emptyStringStack);
+  if (g_run.termination == Termination::ClosingWindows) {
+    g_run.termination = Termination::ReleasingStorage;
+    g_run.errorInProgress = true;
+    if (g_run.services.closeAllChannels) IgnoringDeclinedRaise(g_run.services.closeAllChannels);
+    if (g_run.services.releaseChannelTable) IgnoringDeclinedRaise(g_run.services.releaseChannelTable);
+    if (g_run.services.emptyStringStack) IgnoringDeclinedRaise(g_run.services.emptyStringStack);
   }
   // Without a boundary (a service used on its own) there is no start-up to
   // return to: the process ends here, with the same status.
-  if (!g_insideBoundary) std::exit(g_exitCode);
+  if (!g_run.insideBoundary) std::exit(g_run.exitCode);
   throw RunUnwind{};
 }
 
-void RunUntilTerminated(void (*mainRoutine)()) {
+void ResetRunState(StateReset what) {
   run_state::sourceLine = 0;
   run_state::pollCounter = 0;
-  g_mainModule = nullptr;
-  g_currentModule = nullptr;
-  g_terminating = false;
-  g_exitCode = 0;
-  g_errorInProgress = false;
-  g_termination = Termination::NotStarted;
-  g_insideBoundary = true;
+  g_run.mainModule = nullptr;
+  g_run.currentModule = nullptr;
+  g_run.terminating = false;
+  g_run.exitCode = 0;
+  g_run.errorInProgress = false;
+  g_run.termination = Termination::NotStarted;
+  if (what == StateReset::Everything) {
+    g_run.services = RunServices{};
+    ApplyOptionBlock(kBuiltInOptionBlock);
+    SetMessageBoxPresenter(nullptr);
+  }
+}
+
+void ResetAllState(StateReset what) {
+  ResetRunState(what);
+  ResetConsoleState(what);
+  ResetIoState(what);
+  ResetValuesState(what);
+}
+
+void RunUntilTerminated(void (*mainRoutine)()) {
+  ResetAllState(StateReset::RunValues);
+  g_run.insideBoundary = true;
   try {
     mainRoutine();
     TerminateRun();
@@ -155,7 +181,7 @@ void RunUntilTerminated(void (*mainRoutine)()) {
   } catch (...) {
     EndAfterForeignException("an exception of unknown type");
   }
-  g_insideBoundary = false;
+  g_run.insideBoundary = false;
 }
 
 }  // namespace dovrelt

@@ -20,6 +20,7 @@
 
 #include "console/break_request.hpp"
 #include "run/run_services.hpp"
+#include "values/values_state.hpp"
 
 namespace dovrelt {
 
@@ -116,9 +117,23 @@ inline void StatementHook() {
 // (a service used on its own), it ends the process with the `ExitCode`.
 [[noreturn]] void TerminateRun();
 
-// The boundary: starts a fresh run state, calls the main routine and, should
-// it return, `TerminateRun`; returns once the termination sequence is done.
+// The boundary: starts a fresh run state (`ResetAllState(RunValues)`), calls
+// the main routine and, should it return, `TerminateRun`; returns once the
+// termination sequence is done.
 void RunUntilTerminated(void (*mainRoutine)());
+
+// ---- the run's state, layer by layer ---------------------------------------------
+
+// Run control's own state: the source line, the hook's counter, the modules,
+// the flags and the termination step are run values; the bound services, the
+// option block and the message box presenter are bindings (see
+// values/values_state.hpp for the two kinds).
+void ResetRunState(StateReset what);
+
+// Every layer's reset, highest first: run, console, io (every channel
+// closed), values (the string stack emptied). Tests start and end from
+// `ResetAllState(Everything)`.
+void ResetAllState(StateReset what);
 
 // `ErrorInProgress`: set by the first reported raise and by the termination
 // sequence; while set, every raise is ignored. Cleared only by a new run.

@@ -9,6 +9,7 @@
 
 #include "io/channel_table.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "values/integer_conversion.hpp"
 #include "values/string_operations.hpp"
@@ -17,6 +18,7 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 
@@ -24,7 +26,7 @@ struct Cell {
   double x, y, h;
 };
 
-class WorkFilesTest : public ::testing::Test {
+class WorkFilesTest : public FreshState {
  protected:
   WorkFilesTest() {
     run_.latStep = kLatStep;
@@ -32,7 +34,6 @@ class WorkFilesTest : public ::testing::Test {
     PushStringConstant(base_);
     AssignString(run_.baseName);
   }
-  ~WorkFilesTest() override { CloseAllChannels(); }
 
   // The cell list as the sheet scan leaves it.
   std::string WriteCellList(std::initializer_list<Cell> cells) {

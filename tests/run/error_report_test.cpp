@@ -12,12 +12,14 @@
 #include "run/run_services_double.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "values/extended.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::kTestModule;
 using testing_support::MessageBoxRecorder;
 using testing_support::ReadFileBytes;
@@ -46,14 +48,14 @@ bool FitsPattern(const std::string& text, const std::string& pattern) {
   return true;
 }
 
-class ErrorReportTest : public ::testing::Test {
+class ErrorReportTest : public FreshState {
  protected:
   void SetUp() override {
-    previous_ = SetRaiseHandler(&ReportingRaiseHandler);
+    SetRaiseHandler(&ReportingRaiseHandler);
     PrepareUserStore();
   }
   void TearDown() override {
-    SetRaiseHandler(previous_);
+    FreshState::TearDown();
     PrepareUserStore();
   }
 
@@ -83,7 +85,6 @@ class ErrorReportTest : public ::testing::Test {
   ScopedEnvironment machineEnv_{"DOVRELT_MACHINE_ENVIRONMENT", folder_ / "no-machine-settings"};
   ScopedEnvironment userEnv_{"DOVRELT_USER_ENVIRONMENT", folder_ / "environment"};
   RunServicesDouble services_;
-  RaiseHandler previous_ = nullptr;
 };
 
 TEST_F(ErrorReportTest, ReportRowsWithoutAMessageLibrary) {
