@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/display_text.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/standard_error.hpp"
 #include "platform/user_store.hpp"
@@ -15,6 +16,28 @@
 
 namespace dovrelt {
 namespace {
+
+// A UTF-8 text prepared outside the handler.
+struct PreparedText {
+  char bytes[1024] = {};
+  size_t length = 0;
+
+  void Set(const std::string& text) {
+    length = text.size() < sizeof bytes ? text.size() : sizeof bytes - 1;
+    // Never end in the middle of a UTF-8 character.
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(bytes, text.data(), length);
+  }
+  std::string_view view() const { return {bytes, length}; }
+};
+
+PreparedText g_caption;
+PreparedText g_head;     // 続行不可能なエラーが発生しました
+PreparedText g_unknown;  // (モジュール名不明)
+PreparedText g_lineEnd;  // 行]
+PreparedText g_edition;  // the `RuntimeEdition`
+PreparedText g_module;
+bool g_moduleKnown = false;
 
 // The message, built in the handler, and whether its box was on the terminal.
 char g_message[4096];
@@ -39,32 +62,45 @@ struct Builder {
 }  // namespace
 
 void PrepareFatalReport() {
-  PrepareFatalReportTexts(ProgramName());
+  std::string title = ProgramName().substr(0, 256);
+  g_caption.Set(DisplayUtf8(title));
+  g_head.Set(DisplayUtf8(kFatalReportHeadText));
+  g_unknown.Set(DisplayUtf8(kUnknownModuleText));
+  g_lineEnd.Set(DisplayUtf8(kLineEndText));
+  g_edition.Set(DisplayUtf8(kRuntimeEdition));
   PrepareUserStore();
+  // From now on each current module is prepared as it is set (the one set
+  // already too).
+  SetCurrentModuleObserver(&PrepareFatalReportModule);
+  if (const ModuleRecord* module = CurrentModule()) PrepareFatalReportModule(module->name());
+}
+
+void PrepareFatalReportModule(std::string_view shiftJisName) {
+  g_module.Set(DisplayUtf8(shiftJisName));
+  g_moduleKnown = true;
 }
 
 void ReportFatalException(const FatalException& exception) {
-  const FatalReportTexts& texts = PreparedFatalReportTexts();
-  const std::string_view module = texts.moduleKnown && CurrentModule() ? texts.module.view() : texts.unknown.view();
+  const std::string_view module = g_moduleKnown && CurrentModule() ? g_module.view() : g_unknown.view();
   const uint16_t line = SourceLine();
 
   // "続行不可能なエラーが発生しました %s [%u行]\r\n"
   Builder message{g_message, sizeof g_message};
-  message.Put(texts.head.view());
+  message.Put(g_head.view());
   message.Put(" ");
   message.Put(module);
   message.Put(" [");
   message.PutNumber(line);
-  message.Put(texts.lineEnd.view());
+  message.Put(g_lineEnd.view());
   message.Put("\r\n");
   g_messageLength = message.length;
   g_shownOnTerminal =
-      ShowMessageBoxFromSignal(texts.caption.bytes, texts.caption.length, g_message, message.length, MessageBoxIcon::Stop);
+      ShowMessageBoxFromSignal(g_caption.bytes, g_caption.length, g_message, message.length, MessageBoxIcon::Stop);
 
   const StoreValue values[] = {
       TextValue("XMODL", module),
       DwordValue("XLINE", line),
-      TextValue("XMODE", texts.edition.view()),
+      TextValue("XMODE", g_edition.view()),
       TextValue("XRTL", kRuntimeVersion),
       QwordValue("XADDR", exception.address),
       DwordValue("XCODE", exception.code),

@@ -1,13 +1,12 @@
-// The texts of the run's reports: the error report line, the break report,
-// the key prompt that ends both, the error record's time and the runtime's
-// names; and the texts of the processor-exception report, prepared in UTF-8
-// ahead of the signal handler that shows them.
+// The texts of the run's reports, Shift-JIS: the error report line, the
+// break report, the key prompt that ends both, the error record's time, the
+// runtime's names, the processor-exception report's words and start-up's
+// failure boxes.
 //
-// Nothing here reports anything: the break procedure, the error report and
-// the processor-exception report take their words from this file.
+// Nothing here reports anything: the break procedure, the error report, the
+// processor-exception report and start-up take their words from this file.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -33,35 +32,24 @@ std::string FormatBreakReport(std::string_view module, uint16_t line);
 // "%d/%02d/%02d %02d:%02d:%02d": year, month, day, hour, minute, second.
 std::string FormatRecordTime(const std::tm& local);
 
-// ---- the processor-exception report's texts ------------------------------------
+// ---- the processor-exception report (made UTF-8 ahead of the signal handler) ----
 
-// A UTF-8 text prepared outside the signal handler, in fixed storage.
-struct PreparedText {
-  char bytes[1024] = {};
-  size_t length = 0;
+// 続行不可能なエラーが発生しました
+inline constexpr char kFatalReportHeadText[] =
+    "\x91\xB1\x8D\x73\x95\x73\x89\xC2\x94\x5C\x82\xC8\x83\x47\x83\x89\x81\x5B\x82\xAA\x94\xAD"
+    "\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+// (モジュール名不明)
+inline constexpr char kUnknownModuleText[] = "(\x83\x82\x83\x57\x83\x85\x81\x5B\x83\x8B\x96\xBC\x95\x73\x96\xBE)";
+// 行]
+inline constexpr char kLineEndText[] = "\x8D\x73]";
 
-  void Set(const std::string& text);
-  std::string_view view() const { return {bytes, length}; }
-};
+// ---- start-up's failure boxes -----------------------------------------------------
 
-struct FatalReportTexts {
-  PreparedText caption;
-  PreparedText head;     // 続行不可能なエラーが発生しました
-  PreparedText unknown;  // (モジュール名不明)
-  PreparedText lineEnd;  // 行]
-  PreparedText edition;  // the `RuntimeEdition`
-  PreparedText module;
-  bool moduleKnown = false;
-};
-
-// Prepares the fixed texts and the caption (the console window's title, the
-// `ProgramName`, up to 256 bytes).
-void PrepareFatalReportTexts(std::string_view programName);
-
-// Prepares the module name; `SetModule` calls it for the current module.
-void PrepareFatalReportModule(std::string_view shiftJisName);
-
-// What the handler shows; read only.
-const FatalReportTexts& PreparedFatalReportTexts();
+// ウィンドウをオープンできません
+inline constexpr char kCannotOpenWindowText[] =
+    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1";
+// メモリが足りません
+inline constexpr char kNotEnoughMemoryText[] = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 
 }  // namespace dovrelt

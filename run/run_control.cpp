@@ -22,26 +22,20 @@ namespace {
 // start-up.
 struct RunUnwind {};
 
+RunServices g_services;
+const ModuleRecord* g_mainModule = nullptr;
+const ModuleRecord* g_currentModule = nullptr;
+bool g_terminating = false;
+uint16_t g_exitCode = 0;
+bool g_errorInProgress = false;
+bool g_clearLineKey = kBuiltInOptionBlock.clearLineKey;
+
 // How far the termination sequence has come: a call made from inside it (the
 // window going away while it is being closed) goes on from there.
 enum class Termination { NotStarted, ClosingWindows, ReleasingStorage };
-
-// Run control's state besides the hook's (`run_state`, inline for the hook).
-struct RunControlState {
-  // Bindings: start-up's services and option block.
-  RunServices services;
-  bool clearLineKey = kBuiltInOptionBlock.clearLineKey;
-  // Run values.
-  const ModuleRecord* mainModule = nullptr;
-  const ModuleRecord* currentModule = nullptr;
-  bool terminating = false;
-  uint16_t exitCode = 0;
-  bool errorInProgress = false;
-  Termination termination = Termination::NotStarted;
-  bool insideBoundary = false;
-};
-
-RunControlState g_run;
+Termination g_termination = Termination::NotStarted;
+bool g_insideBoundary = false;
+ModuleObserver g_moduleObserver = nullptr;
 
 // A runtime error never gets to the boundary as an exception of its own;
 // anything else that does is a fault of the program. The run still ends
@@ -61,38 +55,44 @@ void EndAfterForeignException(const char* what) {
 
 void SetModule(ModuleRole role, const ModuleRecord& record) {
   if (role == ModuleRole::Main) {
-    g_run.mainModule = &record;
+    g_mainModule = &record;
   } else {
-    g_run.currentModule = &record;
-    PrepareFatalReportModule(record.name());
+    g_currentModule = &record;
+    if (g_moduleObserver) g_moduleObserver(record.name());
   }
 }
 
-const ModuleRecord* MainModule() { return g_run.mainModule; }
-const ModuleRecord* CurrentModule() { return g_run.currentModule; }
+const ModuleRecord* MainModule() { return g_mainModule; }
+const ModuleRecord* CurrentModule() { return g_currentModule; }
+
+ModuleObserver SetCurrentModuleObserver(ModuleObserver observer) {
+  ModuleObserver old = g_moduleObserver;
+  g_moduleObserver = observer;
+  return old;
+}
 
 void ApplyOptionBlock(const OptionBlock& options) {
   run_state::pollInterval = options.pollInterval;
-  g_run.clearLineKey = options.clearLineKey;
+  g_clearLineKey = options.clearLineKey;
 }
 
-bool ClearLineKeyEnabled() { return g_run.clearLineKey; }
+bool ClearLineKeyEnabled() { return g_clearLineKey; }
 
-bool TerminatingFlag() { return g_run.terminating; }
-void SetTerminatingFlag() { g_run.terminating = true; }
-uint16_t ExitCode() { return g_run.exitCode; }
+bool TerminatingFlag() { return g_terminating; }
+void SetTerminatingFlag() { g_terminating = true; }
+uint16_t ExitCode() { return g_exitCode; }
 
-bool ErrorInProgress() { return g_run.errorInProgress; }
-void SetErrorInProgress() { g_run.errorInProgress = true; }
+bool ErrorInProgress() { return g_errorInProgress; }
+void SetErrorInProgress() { g_errorInProgress = true; }
 
-void SetRunServices(const RunServices& services) { g_run.services = services; }
-const RunServices& CurrentRunServices() { return g_run.services; }
+void SetRunServices(const RunServices& services) { g_services = services; }
+const RunServices& CurrentRunServices() { return g_services; }
 
 // ---- the statement hook's cold paths ------------------------------------------------
 
 PumpResult PumpMessages() {
-  if (!g_run.services.handleWaitingMessages) return PumpResult::Continue;
-  return g_run.services.handleWaitingMessages() ? PumpResult::Quit : PumpResult::Continue;
+  if (!g_services.handleWaitingMessages) return PumpResult::Continue;
+  return g_services.handleWaitingMessages() ? PumpResult::Quit : PumpResult::Continue;
 }
 
 void PumpFromStatementHook() {
@@ -109,54 +109,55 @@ void HonourBreakRequest() {
 void BreakProcedure() {
   // The run is ending: a raise made while the report shows cannot start an
   // error report of its own.
-  g_run.errorInProgress = true;
-  const std::string_view module = g_run.currentModule ? g_run.currentModule->name() : std::string_view();
+  g_errorInProgress = true;
+  const std::string_view module = g_currentModule ? g_currentModule->name() : std::string_view();
   const std::string report = FormatBreakReport(module, SourceLine());
-  if (ConsoleIsUp(g_run.services)) {
-    IgnoringDeclinedRaise([&] { g_run.services.consoleWrite(report.data(), report.size()); });
-    IgnoringDeclinedRaise([&] { g_run.services.waitForAnyKey(kPressAnyKeyText, sizeof kPressAnyKeyText - 1); });
+  if (ConsoleIsUp(g_services)) {
+    IgnoringDeclinedRaise([&] { g_services.consoleWrite(report.data(), report.size()); });
+    IgnoringDeclinedRaise([&] { g_services.waitForAnyKey(kPressAnyKeyText, sizeof kPressAnyKeyText - 1); });
   } else {
     ShowMessageBox(MessageCaption(), report + kPressAnyKeyText, MessageBoxIcon::Warning);
   }
-  g_run.terminating = true;
+  g_terminating = true;
   TerminateRun();
 }
 
 void EndRun(uint16_t code) {
-  g_run.terminating = true;
-  g_run.exitCode = code;
+  g_terminating = true;
+  g_exitCode = code;
   TerminateRun();
 }
 
 void TerminateRun() {
-  if (g_run.termination == Termination::NotStarted) {
-    g_run.termination = Termination::ClosingWindows;
-    if (g_run.services.closeWindows) IgnoringDeclinedRaise(g_run.services.closeWindows);
+  if (g_termination == Termination::NotStarted) {
+    g_termination = Termination::ClosingWindows;
+    if (g_services.closeWindows) IgnoringDeclinedRaise(g_services.closeWindows);
   }
-  if (g_run.termination == Termination::ClosingWindows) {
-    g_run.termination = Termination::ReleasingStorage;
-    g_run.errorInProgress = true;
-    if (g_run.services.closeAllChannels) IgnoringDeclinedRaise(g_run.services.closeAllChannels);
-    if (g_run.services.releaseChannelTable) IgnoringDeclinedRaise(g_run.services.releaseChannelTable);
-    if (g_run.services.emptyStringStack) IgnoringDeclinedRaise(g_run.services.emptyStringStack);
+  if (g_termination == Termination::ClosingWindows) {
+    g_termination = Termination::ReleasingStorage;
+    g_errorInProgress = true;
+    if (g_services.closeAllChannels) IgnoringDeclinedRaise(g_services.closeAllChannels);
+    if (g_services.releaseChannelTable) IgnoringDeclinedRaise(g_services.releaseChannelTable);
+    if (g_services.emptyStringStack) IgnoringDeclinedRaise(g_services.emptyStringStack);
   }
   // Without a boundary (a service used on its own) there is no start-up to
   // return to: the process ends here, with the same status.
-  if (!g_run.insideBoundary) std::exit(g_run.exitCode);
+  if (!g_insideBoundary) std::exit(g_exitCode);
   throw RunUnwind{};
 }
 
 void ResetRunState(StateReset what) {
   run_state::sourceLine = 0;
   run_state::pollCounter = 0;
-  g_run.mainModule = nullptr;
-  g_run.currentModule = nullptr;
-  g_run.terminating = false;
-  g_run.exitCode = 0;
-  g_run.errorInProgress = false;
-  g_run.termination = Termination::NotStarted;
+  g_mainModule = nullptr;
+  g_currentModule = nullptr;
+  g_terminating = false;
+  g_exitCode = 0;
+  g_errorInProgress = false;
+  g_termination = Termination::NotStarted;
   if (what == StateReset::Everything) {
-    g_run.services = RunServices{};
+    g_services = RunServices{};
+    g_moduleObserver = nullptr;
     ApplyOptionBlock(kBuiltInOptionBlock);
     SetMessageBoxPresenter(nullptr);
   }
@@ -171,7 +172,7 @@ void ResetAllState(StateReset what) {
 
 void RunUntilTerminated(void (*mainRoutine)()) {
   ResetAllState(StateReset::RunValues);
-  g_run.insideBoundary = true;
+  g_insideBoundary = true;
   try {
     mainRoutine();
     TerminateRun();
@@ -181,7 +182,7 @@ void RunUntilTerminated(void (*mainRoutine)()) {
   } catch (...) {
     EndAfterForeignException("an exception of unknown type");
   }
-  g_run.insideBoundary = false;
+  g_insideBoundary = false;
 }
 
 }  // namespace dovrelt

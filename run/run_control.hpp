@@ -41,6 +41,12 @@ void SetModule(ModuleRole role, const ModuleRecord& record);
 const ModuleRecord* MainModule();
 const ModuleRecord* CurrentModule();
 
+// Told the name of each current module as it is set (the processor-exception
+// report prepares its text then, outside the signal handler). Returns the
+// previous observer; nullptr for none.
+using ModuleObserver = void (*)(std::string_view shiftJisName);
+ModuleObserver SetCurrentModuleObserver(ModuleObserver observer);
+
 // ---- settings applied at start-up --------------------------------------------
 
 // The built-in run-time settings. The program relies on two of them; the
@@ -124,10 +130,17 @@ void RunUntilTerminated(void (*mainRoutine)());
 
 // ---- the run's state, layer by layer ---------------------------------------------
 
-// Run control's own state: the source line, the hook's counter, the modules,
-// the flags and the termination step are run values; the bound services, the
-// option block and the message box presenter are bindings (see
-// values/values_state.hpp for the two kinds).
+// Run control's own state (values/values_state.hpp has the two kinds):
+//   state                                   owner               kind
+//   source line, hook counter (`run_state`) run_control.hpp     run value
+//   modules, terminating flag, exit code,   run_control.cpp     run value
+//   error in progress, termination step
+//   the last report line                    error_report.cpp    run value (not reset: "the last report")
+//   the fatal report's message              fatal_report.cpp    scratch of the signal handler
+//   services, option block, module observer run_control.cpp     binding (start-up)
+//   the fatal report's prepared texts       fatal_report.cpp    binding (start-up)
+//   the message box presenter               message_box.cpp     binding (tests)
+//   the program name                        program_name.cpp    binding (start-up; not reset)
 void ResetRunState(StateReset what);
 
 // Every layer's reset, highest first: run, console, io (every channel
