@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_info.hpp"
 #include "platform/config_directory.hpp"
 #include "platform/user_store.hpp"
 
@@ -22,7 +23,7 @@ std::string SettingsPath(const char* variable, std::string fallback) {
 }
 
 std::string MachineSettingsPath() {
-  return SettingsPath("DOVRELT_MACHINE_ENVIRONMENT", "/etc/dovrelt/environment");
+  return SettingsPath("DOVRELT_MACHINE_ENVIRONMENT", kMachineEnvironmentPath);
 }
 
 std::string UserSettingsPath() {

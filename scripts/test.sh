@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 for config in build:OFF build-asan:ON; do
   dir=${config%%:*}; san=${config##*:}
-  cmake -S . -B "$dir" -G Ninja -DDOVRELT_SANITIZE="$san" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DDOVRELT_SANITIZE="$san" -DDOVRELT_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
