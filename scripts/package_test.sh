@@ -62,7 +62,11 @@ if ! command -v dpkg-buildpackage >/dev/null; then
   exit 0
 fi
 mkdir "$tmp/src" "$tmp/src/dovrelt"
-git ls-files --cached --others --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$tmp/src/dovrelt"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files --cached --others --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$tmp/src/dovrelt"
+else
+  tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$tmp/src/dovrelt"
+fi
 (cd "$tmp/src/dovrelt" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b > "$tmp/deb.log" 2>&1) ||
   { tail -40 "$tmp/deb.log" >&2; fail "dpkg-buildpackage failed"; }
 deb=$(ls "$tmp"/src/dovrelt_"$version"_*.deb)
