@@ -32,7 +32,7 @@ using testing_support::WriteFileBytes;
 constexpr int kCsr = 3, kCivis = 13, kCnorm = 16, kSmcup = 28, kRev = 34, kEch = 37, kRmcup = 40, kFsl = 47,
               kTsl = 135, kSmam = 151, kRmam = 152, kKmous = 355;
 
-struct EntrySpec {
+struct EntryLayout {
   bool wideNumbers = false;
   int colours = -1;
   std::map<int, std::string> strings;
@@ -53,21 +53,21 @@ void Align(std::string& out) {
 }
 
 // A compiled entry laid out as term(5) describes it.
-std::string CompiledEntry(const EntrySpec& spec) {
+std::string CompiledEntry(const EntryLayout& layout) {
   std::string names = "test|a terminal for tests";
   names += '\0';
   int booleanCount = 2;  // bw, am
-  int numberCount = spec.colours >= 0 ? 14 : 2;
-  int stringCount = spec.strings.empty() ? 0 : spec.strings.rbegin()->first + 1;
+  int numberCount = layout.colours >= 0 ? 14 : 2;
+  int stringCount = layout.strings.empty() ? 0 : layout.strings.rbegin()->first + 1;
   std::string table;
   std::vector<int> offsets(stringCount, -1);
-  for (const auto& [index, value] : spec.strings) {
+  for (const auto& [index, value] : layout.strings) {
     offsets[index] = static_cast<int>(table.size());
     table += value;
     table += '\0';
   }
   std::string out;
-  Put16(out, spec.wideNumbers ? 01036 : 0432);
+  Put16(out, layout.wideNumbers ? 01036 : 0432);
   Put16(out, static_cast<int>(names.size()));
   Put16(out, booleanCount);
   Put16(out, numberCount);
@@ -77,25 +77,25 @@ std::string CompiledEntry(const EntrySpec& spec) {
   out += std::string("\0\1", 2);
   Align(out);
   for (int i = 0; i < numberCount; ++i)
-    PutNumber(out, i == 0 ? 80 : i == 2 ? 24 : i == 13 ? spec.colours : -1, spec.wideNumbers);
+    PutNumber(out, i == 0 ? 80 : i == 2 ? 24 : i == 13 ? layout.colours : -1, layout.wideNumbers);
   for (int o : offsets) Put16(out, o);
   out += table;
-  if (spec.extendedBooleans.empty() && spec.extendedStrings.empty()) return out;
+  if (layout.extendedBooleans.empty() && layout.extendedStrings.empty()) return out;
   Align(out);
   std::string values, nameTable;
   std::vector<int> valueOffsets, nameOffsets;
-  for (const std::string& b : spec.extendedBooleans) {
+  for (const std::string& b : layout.extendedBooleans) {
     nameOffsets.push_back(static_cast<int>(nameTable.size()));
     nameTable += b + '\0';
   }
-  for (const auto& [name, value] : spec.extendedStrings) {
+  for (const auto& [name, value] : layout.extendedStrings) {
     valueOffsets.push_back(static_cast<int>(values.size()));
     values += value + '\0';
     nameOffsets.push_back(static_cast<int>(nameTable.size()));
     nameTable += name + '\0';
   }
-  int eb = static_cast<int>(spec.extendedBooleans.size());
-  int es = static_cast<int>(spec.extendedStrings.size());
+  int eb = static_cast<int>(layout.extendedBooleans.size());
+  int es = static_cast<int>(layout.extendedStrings.size());
   Put16(out, eb);
   Put16(out, 0);
   Put16(out, es);
@@ -113,17 +113,17 @@ bool Parse(const std::string& bytes, TerminalCapabilities* c) {
   return ParseTerminfoEntry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), c);
 }
 
-EntrySpec XtermLike(bool wide) {
-  EntrySpec spec;
-  spec.wideNumbers = wide;
-  spec.colours = wide ? 0x1000000 : 256;
-  spec.strings = {{kCsr, "\x1b[%i%p1%d;%p2%dr"}, {kCivis, "\x1b[?25l"}, {kCnorm, "\x1b[?12l\x1b[?25h"},
+EntryLayout XtermLike(bool wide) {
+  EntryLayout layout;
+  layout.wideNumbers = wide;
+  layout.colours = wide ? 0x1000000 : 256;
+  layout.strings = {{kCsr, "\x1b[%i%p1%d;%p2%dr"}, {kCivis, "\x1b[?25l"}, {kCnorm, "\x1b[?12l\x1b[?25h"},
                   {kSmcup, "\x1b[?1049h"},       {kRev, "\x1b[7m"},      {kEch, "\x1b[%p1%dX"},
                   {kRmcup, "\x1b[?1049l"},       {kSmam, "\x1b[?7h"},    {kRmam, "\x1b[?7l"},
                   {kKmous, "\x1b[<"}};
-  spec.extendedBooleans = {"AX", "XT"};
-  spec.extendedStrings = {{"Ms", "\x1b]52;%p1%s;%p2%s\x07"}, {"Se", "\x1b[2 q"}, {"Ss", "\x1b[%p1%d q"}};
-  return spec;
+  layout.extendedBooleans = {"AX", "XT"};
+  layout.extendedStrings = {{"Ms", "\x1b]52;%p1%s;%p2%s\x07"}, {"Se", "\x1b[2 q"}, {"Ss", "\x1b[%p1%d q"}};
+  return layout;
 }
 
 TEST(TerminfoEntry, AnXtermLikeEntryInBothNumberFormats) {
@@ -151,10 +151,10 @@ TEST(TerminfoEntry, AnXtermLikeEntryInBothNumberFormats) {
 }
 
 TEST(TerminfoEntry, AVt100LikeEntryHasOnlyPlainDrawing) {
-  EntrySpec spec;
-  spec.strings = {{kCsr, "\x1b[%i%p1%d;%p2%dr"}, {kRev, "\x1b[7m$<2>"}, {kSmam, "\x1b[?7h"}, {kRmam, "\x1b[?7l"}};
+  EntryLayout layout;
+  layout.strings = {{kCsr, "\x1b[%i%p1%d;%p2%dr"}, {kRev, "\x1b[7m$<2>"}, {kSmam, "\x1b[?7h"}, {kRmam, "\x1b[?7l"}};
   TerminalCapabilities c;
-  ASSERT_TRUE(Parse(CompiledEntry(spec), &c));
+  ASSERT_TRUE(Parse(CompiledEntry(layout), &c));
   EXPECT_EQ("", c.enterAlternateScreen);
   EXPECT_EQ("", c.hideCursor);
   EXPECT_EQ("", c.showCursor);
@@ -170,13 +170,13 @@ TEST(TerminfoEntry, AVt100LikeEntryHasOnlyPlainDrawing) {
 }
 
 TEST(TerminfoEntry, StatusLineTitlePaddingAndAbsentHalves) {
-  EntrySpec spec;
+  EntryLayout layout;
   // A title by the status line (as tmux's entry has it), padding to drop,
   // and an alternate screen with no way back, which is not used.
-  spec.strings = {{kCivis, "\x1b[?25l$<5>"}, {kCnorm, "\x1b[?25h$<2*/>"}, {kSmcup, "\x1b[?1049h"},
+  layout.strings = {{kCivis, "\x1b[?25l$<5>"}, {kCnorm, "\x1b[?25h$<2*/>"}, {kSmcup, "\x1b[?1049h"},
                   {kFsl, "\x07"},           {kTsl, "\x1b]0;"}};
   TerminalCapabilities c;
-  ASSERT_TRUE(Parse(CompiledEntry(spec), &c));
+  ASSERT_TRUE(Parse(CompiledEntry(layout), &c));
   EXPECT_EQ("\x1b]0;", c.titleStart);
   EXPECT_EQ("\x07", c.titleEnd);
   EXPECT_FALSE(c.titleStack);
@@ -192,7 +192,7 @@ TEST(TerminfoEntry, BrokenEntriesAreRefused) {
   std::string good = CompiledEntry(XtermLike(false));
   std::string badMagic = good;
   badMagic[0] = 0x1B;
-  std::string offTheEnd = CompiledEntry(EntrySpec{false, 8, {{kSmcup, "\x1b[?1049h"}}, {}, {}});
+  std::string offTheEnd = CompiledEntry(EntryLayout{false, 8, {{kSmcup, "\x1b[?1049h"}}, {}, {}});
   offTheEnd.resize(offTheEnd.size() - 3);  // the string table is cut short
   std::string negative = good;
   negative[3] = static_cast<char>(0x80);  // names size < 0
@@ -214,7 +214,7 @@ TEST(TerminfoSearch, FoldersInOrderAndPlainWithoutAnEntry) {
   std::filesystem::create_directories(dirs.path() / "7a");  // the letter's hex digits
   std::filesystem::create_directories(dirs.path() / "q");
   WriteFileBytes(own / "z/zterm", CompiledEntry(XtermLike(false)));
-  EntrySpec plain;
+  EntryLayout plain;
   plain.strings = {{kCsr, "\x1b[%i%p1%d;%p2%dr"}};
   WriteFileBytes(dirs / "7a/zterm", CompiledEntry(plain));
   WriteFileBytes(dirs / "q/qterm", CompiledEntry(XtermLike(true)));
@@ -309,7 +309,7 @@ bool SystemHas(const std::string& relative) {
 TEST(TerminalBackendOutput, AVt100GetsNoXtermSequence) {
   ScratchFolder dirs;
   std::filesystem::create_directories(dirs.path() / "v");
-  EntrySpec vt100;
+  EntryLayout vt100;
   vt100.strings = {{kCsr, "\x1b[%i%p1%d;%p2%dr"}, {kRev, "\x1b[7m$<2>"}, {kSmam, "\x1b[?7h"}, {kRmam, "\x1b[?7l"}};
   WriteFileBytes(dirs / "v/vt100", CompiledEntry(vt100));
   std::string out = ProbeOutputOnTerminal("vt100", dirs.path().string());
