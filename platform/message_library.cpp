@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_info.hpp"
 #include "platform/config_directory.hpp"
 #include "platform/posix_system_calls.hpp"
 #include "platform/user_store.hpp"
@@ -21,7 +22,7 @@ std::string SettingsPath(const char* variable, std::string fallback) {
 }
 
 std::string MachineSettingsPath() {
-  return SettingsPath("DOVRELT_MACHINE_ENVIRONMENT", "/etc/dovrelt/environment");
+  return SettingsPath("DOVRELT_MACHINE_ENVIRONMENT", kMachineEnvironmentPath);
 }
 
 std::string UserSettingsPath() {

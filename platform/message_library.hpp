@@ -2,7 +2,8 @@
 // runtime, that supplies the text of an error code for the error report.
 //
 // Where it is found: the runtime's environment settings, first machine-wide
-// ($DOVRELT_MACHINE_ENVIRONMENT, else /etc/dovrelt/environment), then per user
+// ($DOVRELT_MACHINE_ENVIRONMENT, else the installed
+// <sysconfdir>/dovrelt/environment), then per user
 // ($DOVRELT_USER_ENVIRONMENT, else <config>/environment, <config> being
 // $XDG_CONFIG_HOME/dovrelt or ~/.config/dovrelt). Both are files in the format
 // of the error key (platform/user_store.hpp); in each, the text value

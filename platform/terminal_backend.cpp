@@ -11,6 +11,10 @@
 //
 // Every way out puts the terminal back (RestoreTerminal): Close, atexit,
 // std::terminate, and the crash handler of the run control.
+//
+// The sequences beyond plain ANSI drawing (alternate screen, title, cursor
+// visibility and shape, mouse, clipboard, colour) come from the terminal's
+// terminfo entry (platform/terminfo.hpp).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,7 @@
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/terminal_keys.hpp"
+#include "platform/terminfo.hpp"
 
 namespace dovrelt {
 
@@ -34,18 +39,44 @@ namespace dovrelt {
 
 namespace {
 
-// Mouse off, colours and margins reset, autowrap on, the cursor's own shape
-// and visibility back, the user's screen and window title back.
-constexpr char kRestoreSequence[] =
-    "\x1b[0m\x1b[r\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[23;0t";
+// The three sequences, made from the terminal's capabilities before the
+// terminal is taken, so that the restore can be written from a signal
+// handler.
+//   restore:  mouse off, colours and margins reset, autowrap on, the
+//             cursor's own shape and visibility back, the user's screen and
+//             window title back
+//   set-up:   title saved, alternate screen, no autowrap (a cell in the last
+//             column of the last row must not scroll the terminal), cursor
+//             hidden and a bar when shown, screen cleared
+//   reassert: the set-up without saving the title again, for a terminal
+//             that is still ours
+struct TerminalSequence {
+  char bytes[512];
+  size_t length = 0;
+  void Set(const std::string& text) {
+    length = text.size() < sizeof bytes ? text.size() : 0;
+    std::memcpy(bytes, text.data(), length);
+  }
+};
+TerminalSequence g_restoreSequence;
+TerminalSequence g_setUpSequence;
+TerminalSequence g_reassertSequence;
 
-// Title saved, alternate screen, no autowrap (a cell in the last column of
-// the last row must not scroll the terminal), cursor hidden and a bar when
-// shown, screen cleared.
-constexpr char kSetUpSequence[] = "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[5 q\x1b[0m\x1b[H\x1b[2J";
-
-// The same without saving the title again, for a terminal that is still ours.
-constexpr char kReassertSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[5 q\x1b[0m\x1b[H\x1b[2J";
+void MakeSequences(const TerminalCapabilities& c) {
+  std::string restore = "\x1b[0m";
+  if (c.scrollRegion) restore += "\x1b[r";
+  if (c.mouse) restore += "\x1b[?1006l\x1b[?1000l";
+  restore += c.autowrapOn;
+  if (c.cursorShape) restore += "\x1b[0 q";
+  restore += c.showCursor + c.exitAlternateScreen;
+  if (c.titleStack) restore += "\x1b[23;0t";
+  g_restoreSequence.Set(restore);
+  std::string reassert = c.enterAlternateScreen + c.autowrapOff + c.hideCursor;
+  if (c.cursorShape) reassert += "\x1b[5 q";
+  reassert += "\x1b[0m\x1b[H\x1b[2J";
+  g_reassertSequence.Set(reassert);
+  g_setUpSequence.Set((c.titleStack ? "\x1b[22;0t" : "") + reassert);
+}
 
 volatile std::sig_atomic_t g_terminalTaken = 0;
 int g_modeFd = -1;
@@ -75,7 +106,7 @@ void RestoreTerminal() noexcept {
   if (!g_terminalTaken) return;
   g_terminalTaken = 0;
   int saved = errno;
-  WriteAll(g_screenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  WriteAll(g_screenFd, g_restoreSequence.bytes, g_restoreSequence.length);
   // Keys typed into the console and never read belong to it, not to the shell.
   SysSetMode(g_modeFd, TCSAFLUSH, &g_savedMode);
   errno = saved;
@@ -119,6 +150,8 @@ class TerminalBackend final : public ConsoleBackend {
   bool Open() {
     if (g_terminalTaken) return false;  // one console terminal per process
     if (!PosixSystemCalls().isatty(in_) || SysGetMode(in_, &g_savedMode) != 0) return false;
+    capabilities_ = TerminalCapabilitiesFor(std::getenv("TERM"));
+    MakeSequences(capabilities_);
     g_modeFd = in_;
     g_screenFd = out_;
     if (!EnterRawMode()) return false;
@@ -126,14 +159,14 @@ class TerminalBackend final : public ConsoleBackend {
     InstallConsoleSignals(breakFlag_, true);
     open_ = true;
     QuerySize();
-    WriteNow(kSetUpSequence, sizeof kSetUpSequence - 1);
+    WriteNow(g_setUpSequence.bytes, g_setUpSequence.length);
     return true;
   }
 
   void Present(const ConsoleFrame& frame) override {
     if (!open_ || hungUp_) return;
     buffer_.clear();
-    buffer_ += "\x1b[?25l";
+    buffer_ += capabilities_.hideCursor;
     if (sizeChanged_) {
       sizeChanged_ = false;
       QuerySize();
@@ -147,7 +180,7 @@ class TerminalBackend final : public ConsoleBackend {
     for (int row = 0; row < viewRows_; ++row) DrawRow(frame.cells, row);
     if (frame.caretVisible) {
       MoveTo(frame.cursorRow - originRow_, frame.cursorColumn - originColumn_);
-      buffer_ += "\x1b[?25h";
+      buffer_ += capabilities_.showCursor;
     }
     Flush();
   }
@@ -157,25 +190,28 @@ class TerminalBackend final : public ConsoleBackend {
   void Beep() override { WriteNow("\a", 1); }
 
   void SetTitle(const char* shiftJis, size_t count) override {
+    if (capabilities_.titleStart.empty()) return;
     std::string title;
     encoding_.TextToUtf8(shiftJis, count, title);
     for (char& c : title)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    std::string sequence = "\x1b]2;" + title + "\x07";
+    std::string sequence = capabilities_.titleStart + title + capabilities_.titleEnd;
     WriteNow(sequence.data(), sequence.size());
   }
 
   void SetMouseReporting(bool on) override {
+    lastPress_ = -1;
+    if (!capabilities_.mouse) return;
     if (on) {
       WriteNow("\x1b[?1000h\x1b[?1006h", 16);
     } else {
       WriteNow("\x1b[?1006l\x1b[?1000l", 16);
     }
-    lastPress_ = -1;
   }
 
   // OSC 52: the terminal (or tmux, with set-clipboard on) takes the text.
   bool CopyToClipboard(const char* shiftJis, size_t count) override {
+    if (!capabilities_.clipboard) return false;
     std::string utf8;
     encoding_.TextToUtf8(shiftJis, count, utf8);
     static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -318,13 +354,13 @@ class TerminalBackend final : public ConsoleBackend {
       RestoreTerminal();
       StopProcessForSignal();
       TakeConsoleSignal(ConsoleSignal::Continue);
-      if (EnterRawMode()) WriteNow(kSetUpSequence, sizeof kSetUpSequence - 1);
+      if (EnterRawMode()) WriteNow(g_setUpSequence.bytes, g_setUpSequence.length);
       repaint = true;
     }
     if (TakeConsoleSignal(ConsoleSignal::Continue)) {
       // Stopped by someone else: whoever had the terminal meanwhile may have
       // changed its mode.
-      if (EnterRawMode()) WriteNow(kReassertSequence, sizeof kReassertSequence - 1);
+      if (EnterRawMode()) WriteNow(g_reassertSequence.bytes, g_reassertSequence.length);
       repaint = true;
     }
     if (TakeConsoleSignal(ConsoleSignal::Resize)) repaint = true;
@@ -416,7 +452,7 @@ class TerminalBackend final : public ConsoleBackend {
   // its picture too (inside a scroll region of the grid's rows, so a taller
   // terminal keeps its lower rows), and draw only the new rows.
   void ScrollShown(uint32_t rows) {
-    if (!FullView() || rows >= ScreenRows) {
+    if (!FullView() || rows >= ScreenRows || !capabilities_.scrollRegion) {
       Invalidate();
       return;
     }
@@ -504,7 +540,7 @@ class TerminalBackend final : public ConsoleBackend {
       MoveTo(row, column);
       SetColours(cell.text, cell.background);
       if (cell.kind == ShownCell::WideStart) {
-        DrawWide(cell.first, cell.second);
+        DrawWide(cell.first, cell.second, row, column);
         shown_[row][column] = cell;
         shown_[row][column + 1] = wanted[column + 1];
         ++column;
@@ -517,11 +553,18 @@ class TerminalBackend final : public ConsoleBackend {
     }
   }
 
-  void DrawWide(uint8_t first, uint8_t second) {
+  void DrawWide(uint8_t first, uint8_t second, int row, int column) {
     uint8_t pair[2] = {first, second};
     char utf8[4];
     size_t n = encoding_.CharacterToUtf8(pair, 2, utf8);
-    buffer_ += "\x1b[2X";
+    if (capabilities_.eraseCharacters) {
+      buffer_ += "\x1b[2X";
+    } else {
+      // Two blanks, and back: the same erase with plain drawing.
+      buffer_ += "  ";
+      cursorKnown_ = false;
+      MoveTo(row, column);
+    }
     if (n == 0) {
       buffer_ += "\xe3\x80\x93";  // the geta mark stands for a character without a glyph
     } else {
@@ -566,6 +609,12 @@ class TerminalBackend final : public ConsoleBackend {
       buffer_ += "\x1b[0m";
       return;
     }
+    if (capabilities_.colours == 0) {
+      // No colours: a background lighter than the text is shown inverse.
+      auto light = [](CellColour c) { return 299 * c.red + 587 * c.green + 114 * c.blue; };
+      buffer_ += light(background) > light(text) ? "\x1b[0;7m" : "\x1b[0m";
+      return;
+    }
     buffer_ += "\x1b[38;2;";
     AppendColour(text);
     buffer_ += ";48;2;";
@@ -601,6 +650,7 @@ class TerminalBackend final : public ConsoleBackend {
   int out_;
   volatile std::sig_atomic_t* breakFlag_;
   ConsoleEncoding encoding_;
+  TerminalCapabilities capabilities_;
   bool open_ = false;
   bool hungUp_ = false;
   bool sizeChanged_ = false;

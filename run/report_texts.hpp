@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "build_info.hpp"
+
 namespace dovrelt {
 
 // `RuntimeEdition`: 独立型
 inline constexpr char kRuntimeEdition[] = "\x93\xC6\x97\xA7\x8C\x5E";
 // `RuntimeVersion`.
-inline constexpr char kRuntimeVersion[] = "Dovrelt runtime 1.0";
+inline constexpr char kRuntimeVersion[] = "Dovrelt runtime " DOVRELT_VERSION;
 
 // The key prompt that ends both reports: CR LF 任意のキーを押してください
 inline constexpr char kPressAnyKeyText[] =

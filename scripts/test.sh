@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in the normal build and under the sanitizers.
+# Builds and runs every test, in the normal build and under the sanitizers,
+# then checks the installed program and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 scripts/check_layers.sh
 for config in build:OFF build-asan:ON; do
   dir=${config%%:*}; san=${config##*:}
-  cmake -S . -B "$dir" -G Ninja -DDOVRELT_SANITIZE="$san" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DDOVRELT_SANITIZE="$san" -DDOVRELT_WERROR=ON -DBUILD_TESTING=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+scripts/package_test.sh build

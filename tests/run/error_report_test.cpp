@@ -133,7 +133,7 @@ TEST_F(ErrorReportTest, TheRecordAfterAnError) {
   EXPECT_EQ(3u, RecordNumber("INFO"));
   EXPECT_TRUE(FitsPattern(RecordText("TIME"), "dddd/dd/dd dd:dd:dd")) << RecordText("TIME");
   EXPECT_EQ("\xE7\x8B\xAC\xE7\xAB\x8B\xE5\x9E\x8B", RecordText("MODE"));  // 独立型
-  EXPECT_EQ(kRuntimeVersion, RecordText("RTL"));
+  EXPECT_EQ(std::string("Dovrelt runtime ") + kProgramVersion, RecordText("RTL"));
 
   // The next report overwrites the values, and keeps what else is in the key.
   StoreValue apiError = DwordValue("APIERR", 2);

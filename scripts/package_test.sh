@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Checks what a user installs, from a normal build (default: build/):
+#   1. `cmake --install` into a DESTDIR;
+#   2. the Debian package, built with dpkg-buildpackage from a copy of the
+#      sources (skipped, saying so, where dpkg-buildpackage is missing), and
+#      lintian, which must report no error.
+# Each installed program must answer --version with the project's version,
+# show the path of its machine-wide settings in --help, have its man page, and
+# run one piped dialogue that stops at an unknown drive (error 72) with the
+# error's Japanese text from the installed message library.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-build}
+version=$(sed -n 's/^project(Dovrelt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "package test: $*" >&2; exit 1; }
+
+# check_installed STAGE PREFIX SYSCONFDIR: the files staged under STAGE for
+# the given installed locations.
+check_installed() {
+  local stage=$1 prefix=$2 sysconf=$3 what=$4
+  local program="$stage$prefix/bin/dovrelt" settings="$stage$sysconf/dovrelt/environment"
+  [ -x "$program" ] || fail "$what: no $prefix/bin/dovrelt"
+  [ -f "$stage$prefix/lib/dovrelt/dovrelt-messages.so" ] || fail "$what: no message library"
+  grep -qx "RuntimeFolder sz \"$prefix/lib/dovrelt/\"" "$settings" || fail "$what: $settings does not name $prefix/lib/dovrelt/"
+  [ "$("$program" --version)" = "dovrelt $version" ] || fail "$what: --version is not $version"
+  "$program" --help | grep -q " $sysconf/dovrelt/environment " || fail "$what: reads another settings file than $sysconf"
+  local page
+  page=$(ls "$stage$prefix"/share/man/man1/dovrelt.1* 2>/dev/null) || fail "$what: no man page"
+  zcat -f "$page" | grep -q "^\.TH DOVRELT 1 .*\"Dovrelt $version\"" || fail "$what: man page not of version $version"
+
+  # The staged settings name the staged folder; the program is told of them
+  # as DESTDIR cannot tell it.
+  local work="$tmp/run-$what"
+  mkdir -p "$work/home"
+  sed "s|\"$prefix/|\"$stage$prefix/|" "$settings" > "$work/environment"
+  (cd "$work" && printf 'q:\n35.70\n35.60\n139.80\n139.65\nout\n\n' |
+    env -u DOVRELT_DRIVES -u DOVRELT_USER_ENVIRONMENT -u DOVRELT_ERROR_RECORD \
+      HOME="$work/home" XDG_CONFIG_HOME="$work/home" DOVRELT_MACHINE_ENVIRONMENT="$work/environment" \
+      "$program" > "$work/transcript") || fail "$what: the dialogue failed"
+  grep -q 'エラー\[72\]' "$work/transcript" || fail "$what: no error report: $(cat "$work/transcript")"
+  grep -q 'ドライブが正しくないか、準備ができていません' "$work/transcript" ||
+    fail "$what: the error report has no text from the message library"
+  grep -q "^RTL *sz *\"Dovrelt runtime $version\"" "$work/home/dovrelt/error-record" || fail "$what: RTL is not $version"
+  echo "package test: $what: installed program runs, error text shown"
+}
+
+# 1. DESTDIR install from the build.
+# The locations the build was configured for, as the build header has them.
+info="$build/generated/build_info.hpp"
+sysconf=$(sed -n 's|.*kMachineEnvironmentPath\[\] = "\(.*\)/dovrelt/environment";|\1|p' "$info")
+prefix=$(sed -n 's|.*kInstalledLibraryFolder\[\] = "\(.*\)/lib/dovrelt/";|\1|p' "$info")
+[ -n "$sysconf" ] && [ -n "$prefix" ] || fail "cannot read the installed locations from $info"
+DESTDIR="$tmp/stage" cmake --install "$build" >/dev/null
+check_installed "$tmp/stage" "$prefix" "$sysconf" destdir
+
+# 2. The Debian package.
+if ! command -v dpkg-buildpackage >/dev/null; then
+  echo "package test: dpkg-buildpackage not found: the Debian package is NOT checked" >&2
+  exit 0
+fi
+mkdir "$tmp/src" "$tmp/src/dovrelt"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files --cached --others --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$tmp/src/dovrelt"
+else
+  tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$tmp/src/dovrelt"
+fi
+(cd "$tmp/src/dovrelt" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b > "$tmp/deb.log" 2>&1) ||
+  { tail -40 "$tmp/deb.log" >&2; fail "dpkg-buildpackage failed"; }
+deb=$(ls "$tmp"/src/dovrelt_"$version"_*.deb)
+if command -v lintian >/dev/null; then
+  lintian --allow-root "$deb" > "$tmp/lintian.log" 2>&1 || true
+  if grep -q '^E:' "$tmp/lintian.log"; then cat "$tmp/lintian.log" >&2; fail "lintian reports errors"; fi
+else
+  echo "package test: lintian not found: the package is NOT linted" >&2
+fi
+dpkg-deb -x "$deb" "$tmp/deb"
+check_installed "$tmp/deb" /usr /etc deb
