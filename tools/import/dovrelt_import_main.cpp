@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -123,8 +124,7 @@ class Importer {
     int written = 0;
     for (const auto& [code, entry] : order) {
       SheetResampler::Tenths(entry->second, tenths.data());
-      // The survey years of the old CD are unknown here and left blank.
-      std::string bytes = mesh_cd::SheetFileBytes(entry->first, tenths.data(), "");
+      std::string bytes = mesh_cd::SheetFileBytes(entry->first, tenths.data(), years_);
       if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, entry->first), bytes, error)) {
         std::cerr << "dovrelt-import: " << error << "\n";
         return 1;
@@ -180,7 +180,18 @@ class Importer {
     WalkZipArchive(path, path, visitor);
   }
 
+  // The three year fields of a sheet header (survey, edition, revision on
+  // the old CD): the year of this import, since readers want digits there.
+  static std::string ImportYears() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    std::string year = std::to_string(1900 + parts.tm_year);
+    return year + year + year;
+  }
+
   const Options& options_;
+  const std::string years_ = ImportYears();
   SheetResampler resampler_;
   Tally tally_;
 };

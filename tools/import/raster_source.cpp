@@ -71,8 +71,10 @@ SourceGrid ReadRaster(const std::string& path, const std::string& label) {
   if (GDALRasterIO(band, GF_Read, 0, 0, grid.cols, grid.rows, grid.values.data(), grid.cols, grid.rows, GDT_Float32,
                    0, 0) != CE_None)
     throw ImportError(label + ": read error: " + CPLGetLastErrorMsg());
+  // The JDEM driver gives a CD's "-9999" as -999.9 m and declares no value for it.
+  float lowest = grid.kind == "JDEM" ? -999.85f : -9998.5f;
   for (float& v : grid.values)
-    if (std::isnan(v) || (hasNoData && v == noDataAsRead) || v <= -9998.5f) v = SourceGrid::NoData();
+    if (std::isnan(v) || (hasNoData && v == noDataAsRead) || v <= lowest) v = SourceGrid::NoData();
   return grid;
 }
 
