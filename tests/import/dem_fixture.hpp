@@ -3,6 +3,7 @@
 // built importer with its standard error.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -105,6 +106,24 @@ inline ImportRun RunImporter(const std::vector<std::string>& args) {
   for (const std::string& a : args) command += " " + testing_support::ShellQuote({a});
   testing_support::CommandResult result = testing_support::RunCommand({"sh", "-c", command + " 2>&1"}, 120000);
   return {result.status, result.output};
+}
+
+// Dovrelt run on `cd` as drive r: in the folder `work`, with `answers` on
+// standard input (the console as a plain stream); returns the transcript.
+inline std::string RunDovrelt(const std::string& cd, const std::string& work, const std::string& config,
+                              const std::string& answers) {
+  testing_support::ScopedEnvironment drives("DOVRELT_DRIVES", "r:" + cd);
+  testing_support::ScopedEnvironment home("XDG_CONFIG_HOME", config);
+  testing_support::ScopedEnvironment record("DOVRELT_ERROR_RECORD", std::nullopt);
+  testing_support::ChildProcess child(
+      {"sh", "-c",
+       "cd " + testing_support::ShellQuote({work}) +
+           " && exec " + testing_support::ShellQuote({std::string(DOVRELT_BINARY_DIR) + "/dovrelt"})});
+  if (!child.Started()) return "";
+  child.WriteInput(answers);
+  child.CloseInput();
+  EXPECT_EQ(0, child.Finish(120000));
+  return child.output;
 }
 
 }  // namespace dovrelt::import_testing

@@ -224,6 +224,39 @@ TEST_F(ImportTest, DatumShiftCarriesTheNorthEastMeshIntoTheNextSheet) {
   EXPECT_EQ(mesh_cd::kNoData, At(east, 15, lastColumnEast + 1));
 }
 
+// The whole road: a download of DEM5A meshes, one command, and Dovrelt
+// runs on the folder (here with the datum carried to Tokyo, the default).
+TEST_F(ImportTest, DovreltRunsOnTheFolderImportedFromADownload) {
+  std::vector<std::pair<std::string, std::string>> meshes;
+  for (int lat : {4, 5})
+    for (int lon : {4, 5}) {
+      DemFixture mesh = Dem5a(lat, lon);
+      // A slope rising 1 m per cell of 0.2" to the east.
+      for (int r = 0; r < mesh.rows; ++r)
+        for (int c = 0; c < mesh.cols; ++c)
+          mesh.tuples.push_back("地表面," + std::to_string(100 + (lon * mesh.cols + c)) + ".00");
+      meshes.emplace_back("FG-GML-5339-45-" + std::to_string(lat) + std::to_string(lon) + "-DEM5A-20161001.xml",
+                          mesh.Xml());
+    }
+  std::string download = Input("FG-GML-5339-45-DEM5A.zip", ZipBytes({{"FG-GML-5339-45-DEM5A-20161001.zip", ZipBytes(meshes)}}));
+  ImportRun run = RunImporter({cd_, download});
+  ASSERT_EQ(0, run.status) << run.messages;
+
+  std::string work = scratch_ / "work", config = scratch_ / "config";
+  fs::create_directories(work);
+  fs::create_directories(config);
+  // The four meshes span 35.7 to 35.71667 N and 139.675 to 139.7 E on
+  // JGD2011; a window well inside them on the Tokyo datum.
+  std::string transcript =
+      import_testing::RunDovrelt(cd_, work, config, "r:\n35.71\n35.705\n139.695\n139.685\nslope\n\n");
+  EXPECT_NE(std::string::npos, transcript.find("r:\\data\\5339\\533945.mem  DEM5A 53394544 +3")) << transcript;
+  // 0.005 degree by 0.01 degree: 12 rows by 16 columns, every one with data.
+  EXPECT_NE(std::string::npos, transcript.find(" 12            16 \r\nデータ数： 192 ")) << transcript;
+  EXPECT_NE(std::string::npos, transcript.find("処理終了?")) << transcript;
+  std::string mid = ReadFileBytes(work + "/slope.mid");
+  EXPECT_EQ(192, std::count(mid.begin(), mid.end(), '\n'));
+}
+
 TEST_F(ImportTest, NothingWrittenWhenNoInputHasData) {
   DemFixture sea = Dem5a(0, 0);
   sea.tuples = Tuples(225 * 150, "海水面", "-9999.");

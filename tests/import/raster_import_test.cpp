@@ -117,21 +117,6 @@ std::vector<MidCell> ReadPair(const std::string& base) {
   return cells;
 }
 
-// Dovrelt on `cd`, the window given as the four answers, output `base` in `work`.
-std::string RunDovrelt(const std::string& cd, const std::string& work, const std::string& config,
-                       const std::string& answers) {
-  ScopedEnvironment drives("DOVRELT_DRIVES", "r:" + cd);
-  ScopedEnvironment home("XDG_CONFIG_HOME", config);
-  ScopedEnvironment record("DOVRELT_ERROR_RECORD", std::nullopt);
-  ChildProcess child({"sh", "-c",
-                      "cd " + ShellQuote({work}) + " && exec " + ShellQuote({std::string(DOVRELT_BINARY_DIR) + "/dovrelt"})});
-  if (!child.Started()) return "";
-  child.WriteInput(answers);
-  child.CloseInput();
-  EXPECT_EQ(0, child.Finish(120000));
-  return child.output;
-}
-
 TEST(RasterImport, SlopeAndAspectOfAnImportedSurfaceAreTheSurfaces) {
   ScratchFolder scratch;
   std::string tiff = scratch / "surface.tif", cd = scratch / "cd", work = scratch / "work", config = scratch / "config";
@@ -141,7 +126,7 @@ TEST(RasterImport, SlopeAndAspectOfAnImportedSurfaceAreTheSurfaces) {
   ImportRun run = RunImporter({cd, tiff});
   ASSERT_EQ(0, run.status) << run.messages;
 
-  std::string transcript = RunDovrelt(cd, work, config, "r:\n35.69\n35.61\n139.79\n139.66\nsurface\n\n");
+  std::string transcript = import_testing::RunDovrelt(cd, work, config, "r:\n35.69\n35.61\n139.79\n139.66\nsurface\n\n");
   // The cell lengths in metres are the fourth line of the range check.
   std::vector<std::string> lines = Lines(transcript);
   size_t check = 0;
