@@ -5,6 +5,7 @@
 #include "tools/import/gsi_dem_xml.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cmath>
 #include <vector>
@@ -124,6 +125,32 @@ TEST(GsiDemXml, PiecesThatSplitLinesAndCharactersReadTheSame) {
     }
     EXPECT_FLOAT_EQ(7.5f, split[0].values[8]);
   }
+}
+
+// Files from before GSI's move to UTF-8 are Shift_JIS.
+TEST(GsiDemXml, ShiftJisFilesReadLikeUtf8Ones) {
+  DemFixture f;
+  f.cols = 3, f.rows = 2;
+  // The sea has a value here, so only its decoded type marks it as no data.
+  f.tuples = {"データなし,-9999.", "地表面,4.5", "海水面,0.0", "内水面,2.0"};
+  std::string utf8 = f.Xml();
+  iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), cd);
+  std::string sjis(utf8.size(), '\0');
+  char* src = utf8.data();
+  char* dst = sjis.data();
+  size_t srcLeft = utf8.size(), dstLeft = sjis.size();
+  ASSERT_NE(static_cast<size_t>(-1), iconv(cd, &src, &srcLeft, &dst, &dstLeft));
+  iconv_close(cd);
+  sjis.resize(sjis.size() - dstLeft);
+  sjis.replace(sjis.find("UTF-8"), 5, "Shift_JIS");
+  std::vector<SourceGrid> grids = Read(sjis, 5);
+  ASSERT_EQ(1u, grids.size());
+  EXPECT_TRUE(std::isnan(grids[0].values[0]));
+  EXPECT_FLOAT_EQ(4.5f, grids[0].values[1]);
+  EXPECT_TRUE(std::isnan(grids[0].values[2]));
+  EXPECT_FLOAT_EQ(2.0f, grids[0].values[3]);
+  EXPECT_EQ("DEM10", grids[0].kind);  // from 10mメッシュ in the type element
 }
 
 TEST(GsiDemXml, MalformedFilesNameTheFileAndLine) {

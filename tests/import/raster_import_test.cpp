@@ -172,6 +172,25 @@ TEST(RasterImport, SlopeAndAspectOfAnImportedSurfaceAreTheSurfaces) {
   EXPECT_GT(aspects, 25000);
 }
 
+// A raster in projected coordinates (UTM) has no place on the mesh grid.
+TEST(RasterImport, ProjectedRasterIsSkippedWithItsName) {
+  ScratchFolder scratch;
+  std::string tiff = scratch / "utm.tif";
+  GDALAllRegister();
+  GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), tiff.c_str(), 8, 8, 1, GDT_Float32, nullptr);
+  ASSERT_NE(nullptr, dataset);
+  double gt[6] = {380000.0, 10.0, 0.0, 3950000.0, 0.0, -10.0};
+  GDALSetGeoTransform(dataset, gt);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, 32654);
+  GDALSetSpatialRef(dataset, srs);
+  OSRDestroySpatialReference(srs);
+  GDALClose(dataset);
+  ImportRun run = RunImporter({scratch / "cd", tiff});
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.messages.find(tiff + ": the raster is not in geographic coordinates")) << run.messages;
+}
+
 std::string SheetFile(const std::string& cd, const std::string& code) {
   return cd + "/data/" + code.substr(0, 4) + "/" + code + ".mem";
 }

@@ -22,7 +22,11 @@
 // 海水面 or 海水底面 (the CD marks sea as no data as well).
 #include "tools/import/gsi_dem_xml.hpp"
 
+#include <iconv.h>
+
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -69,6 +73,67 @@ std::optional<std::string> CrsOfSrsName(std::string_view name) {
   return std::nullopt;
 }
 
+// ---- Shift_JIS -------------------------------------------------------------
+
+// Files made before GSI moved to UTF-8 (autumn 2016) are Shift_JIS, which
+// expat does not know; it is described to expat here. Single bytes are
+// ASCII and half-width katakana; a lead byte starts a JIS X 0208 pair, whose
+// code the table built once through iconv gives (-1: no such character).
+struct ShiftJisTable {
+  std::vector<int32_t> pairs = std::vector<int32_t>(65536, -1);
+
+  ShiftJisTable() {
+    iconv_t cd = iconv_open("UTF-32LE", "SHIFT_JIS");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (lead > 0x9F && lead < 0xE0) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        unsigned char out[8];
+        char* src = in;
+        char* dst = reinterpret_cast<char*>(out);
+        size_t srcLeft = 2, dstLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || dstLeft != 4) continue;
+        pairs[static_cast<size_t>(lead << 8 | trail)] = out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24;
+      }
+    }
+    iconv_close(cd);
+  }
+};
+
+const ShiftJisTable& ShiftJis() {
+  static const ShiftJisTable table;
+  return table;
+}
+
+int XMLCALL ConvertShiftJisPair(void*, const char* bytes) {
+  return ShiftJis().pairs[static_cast<size_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                              static_cast<unsigned char>(bytes[1]))];
+}
+
+bool IsShiftJisName(std::string_view name) {
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "SHIFT_JIS" || upper == "SHIFT-JIS" || upper == "SJIS" || upper == "X-SJIS" ||
+         upper == "WINDOWS-31J" || upper == "CP932" || upper == "MS_KANJI";
+}
+
+int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  if (!IsShiftJisName(name)) return XML_STATUS_ERROR;
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x80) info->map[b] = b;
+    else if (b >= 0xA1 && b <= 0xDF) info->map[b] = 0xFF61 + (b - 0xA1);
+    else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) info->map[b] = -2;
+    else info->map[b] = -1;
+  }
+  info->data = nullptr;
+  info->convert = &ConvertShiftJisPair;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
 }  // namespace
 
 // What the reader knows about the DEM element it is in.
@@ -108,6 +173,7 @@ GsiDemXmlReader::GsiDemXmlReader(std::string label, std::function<void(SourceGri
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, &GsiDemXmlReader::StartElement, &GsiDemXmlReader::EndElement);
   XML_SetCharacterDataHandler(parser_, &GsiDemXmlReader::Characters);
+  XML_SetUnknownEncodingHandler(parser_, &UnknownEncoding, nullptr);
 }
 
 GsiDemXmlReader::~GsiDemXmlReader() {
