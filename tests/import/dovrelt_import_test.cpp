@@ -133,7 +133,8 @@ class ImportTest : public ::testing::Test {
 //             then 56.7 m;
 //   53394513  cut off inside its tuples: skipped with its line named;
 //   533946    DEM10B starting at row 375 with 75 rows of 10 m (sheet rows
-//             101 to 120).
+//             101 to 120);
+// and a damaged nested archive, which is skipped.
 TEST_F(ImportTest, NestedZipOfMeshesGivesTheCellsOfEveryMeshAndSkipsTheTruncatedOne) {
   DemFixture ground = Dem5a(1, 1);
   ground.tuples = Tuples(225 * 150, "地表面", "123.40");
@@ -157,7 +158,8 @@ TEST_F(ImportTest, NestedZipOfMeshesGivesTheCellsOfEveryMeshAndSkipsTheTruncated
                                 {"FG-GML-5339-45-13-DEM5A-20161001.xml", cutXml}});
   std::string outer = ZipBytes({{"FG-GML-5339-45-DEM5A.zip", inner},
                                 {"FG-GML-5339-46-DEM10B-20161001.xml", strip.Xml()},
-                                {"readme.txt", "not a mesh"}});
+                                {"readme.txt", "not a mesh"},
+                                {"broken.zip", "PK\x03\x04 not really"}});
   ImportRun run = RunImporter({"--keep-datum", cd_, Input("PackDLMap.zip", outer)});
   ASSERT_EQ(0, run.status) << run.messages;
 
@@ -165,6 +167,7 @@ TEST_F(ImportTest, NestedZipOfMeshesGivesTheCellsOfEveryMeshAndSkipsTheTruncated
             run.messages.find("PackDLMap.zip/FG-GML-5339-45-DEM5A.zip/FG-GML-5339-45-13-DEM5A-20161001.xml:" +
                               std::to_string(cutLine) + ": malformed XML"))
       << run.messages;
+  EXPECT_NE(std::string::npos, run.messages.find("PackDLMap.zip/broken.zip: not a ZIP archive")) << run.messages;
   EXPECT_NE(std::string::npos, run.messages.find("2 sheets written")) << run.messages;
   EXPECT_EQ(
       "533945,DEM5A 53394511 +1\r\n"

@@ -1,11 +1,13 @@
 // ZIP walk. Each XML entry is streamed in 64 KiB pieces; a nested archive is
-// read into memory once (libzip needs random access) and walked from there.
+// copied once to a temporary file (libzip needs random access) and walked
+// from there.
 #include "tools/import/zip_archive.hpp"
 
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -68,26 +74,33 @@ void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, i
       visitor.problem(entryLabel, "archives nested too deep");
       continue;
     }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-      visitor.problem(entryLabel, "no size in the archive directory");
+    // The nested archive goes to an unnamed temporary file, not to memory:
+    // a GSI pack can hold hundreds of megabytes.
+    std::unique_ptr<std::FILE, FileCloser> copy(std::tmpfile());
+    if (!copy) {
+      visitor.problem(entryLabel, "no temporary file for the nested archive");
       continue;
     }
-    std::vector<char> bytes(static_cast<size_t>(stat.size));
-    zip_uint64_t done = 0;
-    while (done < stat.size) {
-      zip_int64_t got = zip_fread(entry.get(), bytes.data() + done, stat.size - done);
+    std::vector<char> buffer(1 << 16);
+    bool damaged = false;
+    for (;;) {
+      zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+      if (got < 0) damaged = true;
       if (got <= 0) break;
-      done += static_cast<zip_uint64_t>(got);
+      if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), copy.get()) != static_cast<size_t>(got)) {
+        damaged = true;
+        break;
+      }
     }
-    if (done != stat.size) {
-      visitor.problem(entryLabel, "damaged entry");
+    if (damaged || std::fflush(copy.get()) != 0) {
+      visitor.problem(entryLabel, "damaged entry, or no room for its copy");
       continue;
     }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    // libzip closes the file with the source; the holder lets go of it.
+    zip_source_t* source = zip_source_filep_create(copy.get(), 0, -1, &error);
+    if (source) copy.release();
     Archive inner(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
     if (!inner) {
       if (source) zip_source_free(source);
