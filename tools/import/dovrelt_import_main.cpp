@@ -9,6 +9,7 @@
 #include <gdal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -157,6 +158,11 @@ class Importer {
   }
 
   void Take(const SourceGrid& grid) {
+    // A source cell larger than the 50 m cell leaves some cells without a
+    // source centre inside them; the mean leaves those without data.
+    if (!options_.nearest && (std::fabs(grid.latStep) > 1.0 / 2400 || std::fabs(grid.lonStep) > 1.0 / 1600))
+      std::cerr << "dovrelt-import: " << grid.label
+                << ": cells coarser than 50 m; cells with no source centre stay -9999 (--nearest fills them)\n";
     long cells = resampler_.Add(grid);
     ++tally_.meshes;
     std::cerr << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
