@@ -2,7 +2,8 @@
 # Checks the include rules of the source tree and names every file that breaks one:
 #   1. a layer includes only its own headers and those of the layers below it
 #      (platform <- values <- io <- console <- run <- app; tools may use them all);
-#   2. outside platform/, no operating-system header (unistd.h, termios.h,
+#   2. outside platform/ (and tools/, which may use the libraries of their
+#      field), no operating-system header (unistd.h, termios.h,
 #      sys/*, windows.h, dlfcn.h, signal.h ...: any <*.h> but the compiler's
 #      sanitizer interface) and no header of platform/'s system-specific side
 #      (posix_*, windows_*);
@@ -49,7 +50,8 @@ for folder in "${!allowed[@]}"; do
         fi
       elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         header=${BASH_REMATCH[1]}
-        [[ $folder == platform ]] && continue
+        # Tools beside the program may use the libraries of their field.
+        [[ $folder == platform || $folder == tools ]] && continue
         [[ $header == sanitizer/* ]] && continue
         if [[ $header == *.h || $header == */* ]]; then
           fail "$file" "$line" "<$header> is an operating-system header: it belongs in platform/"

@@ -7,16 +7,9 @@
 //
 // The folder holds "zumei.csv" (one record per sheet: the mesh code and a
 // Shift-JIS sheet name) and "data/NNNN/NNNNNN.mem" for every sheet, laid out
-// as on the GSI 50 m mesh CD, so that other readers of the format accept them:
-//
-//   header   1-6 mesh code, 12-15 / 16-19 / 20-23 three years, 24-26 columns,
-//            27-29 rows, 30-36 / 37-43 / 44-50 / 51-57 south-west latitude,
-//            south-west longitude, north-east latitude, north-east longitude
-//            as DDDMMSS, blanks up to 1009 characters;
-//   row      1-6 mesh code, 7-9 row number (001 = north), then 200 fields of
-//            five characters: elevation in tenths of a metre, right-aligned,
-//            "-9999" for no data;
-//   every record ends in CR LF.
+// as on the GSI 50 m mesh CD, so that other readers of the format accept them
+// (the records are made by the CD writer, tools/mesh_cd/mesh_cd_writer.hpp,
+// which the importer shares).
 //
 // The elevations come from one analytic terrain over the whole country, so
 // adjacent sheets fit together: a sea with a wavy coast to the south-east of
@@ -40,51 +33,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/mesh_cd/mesh_cd_writer.hpp"
+
 namespace {
 
-constexpr int kCellsPerSide = 200;
-constexpr int kRecordLength = 9 + 5 * kCellsPerSide;  // 1009 characters before CR LF
-constexpr int kSheetLatSeconds = 300;                  // 1/12 degree
-constexpr int kSheetLonSeconds = 450;                  // 1/8 degree
+using dovrelt::mesh_cd::kCellsPerSide;
+using dovrelt::mesh_cd::kNoData;
+using dovrelt::mesh_cd::kRecordLength;
+using dovrelt::mesh_cd::ParseCode;
+using dovrelt::mesh_cd::Sheet;
+
 constexpr double kCellLatSeconds = 1.5;
 constexpr double kCellLonSeconds = 2.25;
-
-// ---- sheets and mesh codes -------------------------------------------------
-
-// A second-order square, counted over the whole grid: lat = 8 × latitude band
-// + q, lon = 8 × longitude band + v. Neighbours are then just ±1, also across
-// the edges of first-order squares.
-struct Sheet {
-  int lat = 0;
-  int lon = 0;
-
-  std::string Code() const {
-    int digits[6] = {lat / 80, lat / 8 % 10, lon / 80, lon / 8 % 10, lat % 8, lon % 8};
-    std::string code;
-    for (int d : digits) code += static_cast<char>('0' + d);
-    return code;
-  }
-  // The rectangle in whole seconds of arc: lat0 = band × 2/3 degree,
-  // lon0 = band + 100 degrees, and q/12, v/8 degree on top.
-  int SouthSeconds() const { return (lat / 8) * 2400 + (lat % 8) * kSheetLatSeconds; }
-  int WestSeconds() const { return (lon / 8 + 100) * 3600 + (lon % 8) * kSheetLonSeconds; }
-  int NorthSeconds() const { return SouthSeconds() + kSheetLatSeconds; }
-  int EastSeconds() const { return WestSeconds() + kSheetLonSeconds; }
-};
-
-std::optional<Sheet> ParseCode(std::string_view code) {
-  if (code.size() != 6) return std::nullopt;
-  for (char c : code)
-    if (c < '0' || c > '9') return std::nullopt;
-  int latBand = (code[0] - '0') * 10 + (code[1] - '0');
-  int lonBand = (code[2] - '0') * 10 + (code[3] - '0');
-  int q = code[4] - '0';
-  int v = code[5] - '0';
-  // 8 and 9 would name a square outside its first-order square, whose header
-  // angles could not agree with the rectangle the code stands for.
-  if (q > 7 || v > 7) return std::nullopt;
-  return Sheet{latBand * 8 + q, lonBand * 8 + v};
-}
 
 // ---- sheet names -----------------------------------------------------------
 
@@ -126,8 +86,6 @@ double SmoothStep(double t) {
   return t * t * (3.0 - 2.0 * t);
 }
 
-constexpr int kNoData = -9999;
-
 // Elevation in tenths of a metre at a point (degrees), or kNoData for sea.
 int TerrainTenths(double lat, double lon) {
   // Distance inland from a coast running north-east past Tokyo, with bays.
@@ -163,46 +121,25 @@ struct Plan {
 
 // ---- records ---------------------------------------------------------------
 
-std::string Angle(int seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%03d%02d%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return text;
-}
-
-std::string HeaderRecord(const Sheet& sheet) {
-  std::string record = sheet.Code();
-  record += "     ";           // 7-11
-  record += "199919971994";    // 12-23: three survey and edition years
-  record += "200200";          // 24-29: columns, rows
-  record += Angle(sheet.SouthSeconds());
-  record += Angle(sheet.WestSeconds());
-  record += Angle(sheet.NorthSeconds());
-  record += Angle(sheet.EastSeconds());
-  record.resize(kRecordLength, ' ');
-  return record;
-}
-
 // Row k (1 = north); cells are sampled at their centres.
 std::string RowRecord(const Sheet& sheet, int k, bool noData) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%03d", k);
-  std::string record = sheet.Code() + text;
+  int tenths[kCellsPerSide];
   double latSeconds = sheet.SouthSeconds() + (kCellsPerSide - k) * kCellLatSeconds + kCellLatSeconds / 2;
   for (int m = 1; m <= kCellsPerSide; ++m) {
     double lonSeconds = sheet.WestSeconds() + (m - 1) * kCellLonSeconds + kCellLonSeconds / 2;
-    int tenths = noData ? kNoData : TerrainTenths(latSeconds / 3600.0, lonSeconds / 3600.0);
-    std::snprintf(text, sizeof text, "%5d", tenths);
-    record += text;
+    tenths[m - 1] = noData ? kNoData : TerrainTenths(latSeconds / 3600.0, lonSeconds / 3600.0);
   }
+  std::string record;
+  dovrelt::mesh_cd::AppendRowRecord(record, sheet, k, tenths);
   return record;
 }
 
-bool WriteSheet(const Plan& plan, const Sheet& sheet, const std::filesystem::path& file) {
+bool WriteSheet(const Plan& plan, const Sheet& sheet, const std::filesystem::path& file, std::string& error) {
   std::string code = sheet.Code();
   int rows = kCellsPerSide;
   for (const auto& [c, n] : plan.truncations)
     if (c == code) rows = n;
-  std::string bytes = HeaderRecord(sheet) + "\r\n";
+  std::string bytes = dovrelt::mesh_cd::HeaderRecord(sheet) + "\r\n";
   for (int k = 1; k <= rows; ++k) {
     bool noData = false;
     int length = -1;
@@ -216,38 +153,26 @@ bool WriteSheet(const Plan& plan, const Sheet& sheet, const std::filesystem::pat
     bytes += record;
     bytes += "\r\n";
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return dovrelt::mesh_cd::WriteWholeFile(file, bytes, error);
 }
 
 int Write(const Plan& plan) {
   namespace fs = std::filesystem;
-  std::error_code error;
   fs::path root = plan.outdir;
-  std::string index;
+  std::string index, error;
   std::set<std::string> written;
   for (const Sheet& sheet : plan.sheets) {
     std::string code = sheet.Code();
     int copies = 1 + static_cast<int>(std::count(plan.duplicates.begin(), plan.duplicates.end(), code));
-    for (int i = 0; i < copies; ++i) index += code + "," + SheetName(sheet) + "\r\n";
+    for (int i = 0; i < copies; ++i) index += dovrelt::mesh_cd::IndexRecord(sheet, SheetName(sheet)) + "\r\n";
     if (!written.insert(code).second) continue;
-    fs::path dir = root / "data" / code.substr(0, 4);
-    fs::create_directories(dir, error);
-    if (error) {
-      std::cerr << "make_sample_cd: cannot create " << dir.string() << ": " << error.message() << "\n";
-      return 1;
-    }
-    fs::path file = dir / (code + ".mem");
-    if (!WriteSheet(plan, sheet, file)) {
-      std::cerr << "make_sample_cd: cannot write " << file.string() << "\n";
+    if (!WriteSheet(plan, sheet, dovrelt::mesh_cd::SheetPath(root, sheet), error)) {
+      std::cerr << "make_sample_cd: " << error << "\n";
       return 1;
     }
   }
-  std::ofstream out(root / "zumei.csv", std::ios::binary | std::ios::trunc);
-  out.write(index.data(), static_cast<std::streamsize>(index.size()));
-  if (!out.flush()) {
-    std::cerr << "make_sample_cd: cannot write " << (root / "zumei.csv").string() << "\n";
+  if (!dovrelt::mesh_cd::WriteWholeFile(root / "zumei.csv", index, error)) {
+    std::cerr << "make_sample_cd: " << error << "\n";
     return 1;
   }
 
