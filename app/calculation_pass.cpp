@@ -4,6 +4,7 @@
 #include "app/mapinfo_writer.hpp"
 #include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
+#include "run/run_control.hpp"
 #include "io/input_statements.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"

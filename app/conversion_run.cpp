@@ -12,7 +12,7 @@
 #include "app/sheet_scan.hpp"
 #include "app/statement_forms.hpp"
 #include "app/work_files.hpp"
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 #include "io/input_statements.hpp"
 
 namespace dovrelt {

@@ -7,6 +7,7 @@
 #include "app/conversion_state.hpp"
 #include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
+#include "run/run_control.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"
 #include "values/string_operations.hpp"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 namespace dovrelt {
 

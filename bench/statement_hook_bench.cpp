@@ -4,7 +4,7 @@
 // counter test and the flag test, and one call out of line in eleven.
 #include <benchmark/benchmark.h>
 
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 namespace {
 

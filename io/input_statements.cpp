@@ -41,6 +41,12 @@ InputContext g_context;
 char g_consoleLine[kConsoleLineBytes + 1];
 char g_fileText[kMaxInputLine];
 
+}  // namespace
+
+void ResetInputContext() { g_context = InputContext{}; }
+
+namespace {
+
 // The statement hands the string stack back as its selection found it, also
 // when it raises.
 class StackDepthGuard {

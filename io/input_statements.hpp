@@ -70,6 +70,9 @@ void SelectFileInput(InputStatement statement, uint16_t fileNumber);
 
 void ReadLineInto(StringVariable& target);
 
+// Forgets the selection of an input statement left unfinished (a new run).
+void ResetInputContext();
+
 void ReadFieldList(std::initializer_list<InputTarget> targets);
 void ReadFieldList(std::span<const InputTarget> targets);
 

@@ -128,4 +128,9 @@ OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint
 
 OutputTarget& CurrentOutputTarget() { return *g_current; }
 
+void ResetOutputTarget() {
+  g_fileTarget.Select(nullptr);
+  g_current = &g_consoleTarget;
+}
+
 }  // namespace dovrelt

@@ -37,4 +37,7 @@ OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocatio
 OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
 OutputTarget& CurrentOutputTarget();
 
+// Back to the console as the current target, no file selected (a new run).
+void ResetOutputTarget();
+
 }  // namespace dovrelt

@@ -1,8 +1,6 @@
 // The platform layer's run state, and its reset.
 #include "platform/platform_state.hpp"
 
-#include "platform/user_store.hpp"
-
 namespace dovrelt {
 namespace {
 
@@ -13,11 +11,5 @@ constinit PlatformState g_state;
 }  // namespace
 
 PlatformState& CurrentPlatformState() noexcept { return g_state; }
-
-void ResetPlatformState() {
-  g_state.fileSystem = nullptr;
-  g_state.drives.loaded = false;
-  PrepareUserStore();
-}
 
 }  // namespace dovrelt

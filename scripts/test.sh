@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+scripts/check_layers.sh
 for config in build:OFF build-asan:ON; do
   dir=${config%%:*}; san=${config##*:}
   cmake -S . -B "$dir" -G Ninja -DDOVRELT_SANITIZE="$san" >/dev/null

@@ -29,4 +29,6 @@ void RaiseRuntimeError(uint16_t code, uint32_t location) {
 
 RuntimeError LastRaisedError() { return g_last; }
 
+void ForgetLastRaisedError() { g_last = RuntimeError{}; }
+
 }  // namespace dovrelt

@@ -49,5 +49,7 @@ void RaiseRuntimeError(uint16_t code, uint32_t location);
 
 // The last raise seen (code 0 included), for the error record.
 RuntimeError LastRaisedError();
+// Back to no error raised yet (a new run).
+void ForgetLastRaisedError();
 
 }  // namespace dovrelt

@@ -11,10 +11,12 @@
 #include "app/conversion_state.hpp"
 #include "io/channel_table.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/fresh_state.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 
@@ -33,10 +35,9 @@ const std::string kHeader =
     "Data\r\n"
     "\r\n";
 
-class MapInfoWriterTest : public ::testing::Test {
+class MapInfoWriterTest : public FreshState {
  protected:
   MapInfoWriterTest() { OpenChannel(path_, OpenMode::NewOutput, ShareDefault, kMapInfoChannel, std::nullopt); }
-  ~MapInfoWriterTest() override { CloseAllChannels(); }
 
   // Closes the channel and returns the file.
   std::string Written() {

@@ -9,6 +9,7 @@
 
 #include "io/channel_table.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "values/error_codes.hpp"
 #include "values/integer_conversion.hpp"
@@ -18,6 +19,7 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 
@@ -25,7 +27,7 @@ struct Cell {
   double x, y, h;
 };
 
-class WorkFilesTest : public ::testing::Test {
+class WorkFilesTest : public FreshState {
  protected:
   WorkFilesTest() {
     run_.latStep = kLatStep;
@@ -33,7 +35,6 @@ class WorkFilesTest : public ::testing::Test {
     PushStringConstant(base_);
     AssignString(run_.baseName);
   }
-  ~WorkFilesTest() override { CloseAllChannels(); }
 
   // The cell list as the sheet scan leaves it.
   std::string WriteCellList(std::initializer_list<Cell> cells) {

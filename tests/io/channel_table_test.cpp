@@ -12,6 +12,7 @@
 #include "io/map_os_error.hpp"
 #include "platform/drive_table.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
@@ -20,6 +21,7 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScopedEnvironment;
@@ -29,15 +31,15 @@ using testing_support::WriteFileBytes;
 constexpr OpenMode kInput = OpenMode::SequentialInput;
 constexpr OpenMode kNew = OpenMode::NewOutput;
 
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public FreshState {
  protected:
   ChannelTest() {
     std::filesystem::create_directories(root_ + "/d");
     WriteFileBytes(root_ + "/in.txt", "data\r\n");
     ReloadDriveTable();
   }
-  ~ChannelTest() override {
-    CloseAllChannels();
+  void TearDown() override {
+    FreshState::TearDown();
     ReloadDriveTable();
   }
 

@@ -11,6 +11,7 @@
 #include "io/channel_table.hpp"
 #include "io/scripted_console.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
@@ -20,6 +21,7 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScratchFolder;
 using testing_support::ScriptedConsole;
@@ -31,10 +33,8 @@ using Statement = InputStatement;
 const std::string kRetry =
     "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\n";
 
-class InputTest : public ::testing::Test {
+class InputTest : public FreshState {
  protected:
-  ~InputTest() override { CloseAllChannels(); }
-
   // Opens a file holding `bytes` for input on `number`.
   void OpenWith(const std::string& bytes, uint16_t number = 1) {
     std::string name = "in" + std::to_string(number) + ".txt";

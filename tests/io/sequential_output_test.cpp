@@ -17,6 +17,7 @@
 #include "io/picture_targets.hpp"
 #include "io/print_items.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 #include "io/scripted_console.hpp"
@@ -26,6 +27,7 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScratchFolder;
@@ -37,10 +39,8 @@ constexpr uint32_t kRange = 0x5301;
 constexpr uint32_t kUnbound = 0x5302;
 using Sep = ItemSeparator;
 
-class OutputTest : public ::testing::Test {
+class OutputTest : public FreshState {
  protected:
-  ~OutputTest() override { CloseAllChannels(); }
-
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
 
   static void OnFile(uint16_t number) { SelectFileOutput(number); }

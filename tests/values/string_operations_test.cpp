@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 
@@ -40,12 +41,11 @@ std::string TakeText() {
 
 size_t BlocksInUse() { return CurrentStringSpaceCounts().blocksInUse; }
 
-class StringOperations : public ::testing::Test {
+class StringOperations : public testing_support::FreshState {
  protected:
-  void SetUp() override { EmptyStringStack(); }
   void TearDown() override {
     EXPECT_EQ(0u, StringStackDepth());
-    EmptyStringStack();
+    FreshState::TearDown();
   }
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "values/error_codes.hpp"
 #include "values/string_operations.hpp"
 
@@ -28,11 +29,7 @@ void Assign(StringVariable& variable, std::string_view text) {
   AssignString(variable);
 }
 
-class StringStack : public ::testing::Test {
- protected:
-  void SetUp() override { EmptyStringStack(); }
-  void TearDown() override { EmptyStringStack(); }
-};
+class StringStack : public testing_support::FreshState {};
 
 TEST_F(StringStack, NeverAssignedVariableReadsEmpty) {
   StringVariable never;

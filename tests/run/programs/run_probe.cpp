@@ -18,10 +18,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
-#include "console/start_up.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/run_control.hpp"
+#include "run/start_up.hpp"
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
 #include "io/output_target.hpp"

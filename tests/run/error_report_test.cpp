@@ -1,6 +1,6 @@
 // The error report: its rows, the message library's row, the record, the
 // break code, a second raise, and the message-box form.
-#include "console/error_report.hpp"
+#include "run/error_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
-#include "console/run_services_double.hpp"
+#include "run/program_name.hpp"
+#include "run/run_control.hpp"
+#include "run/run_services_double.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
@@ -21,6 +22,7 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::kTestModule;
 using testing_support::MessageBoxRecorder;
 using testing_support::ReadFileBytes;
@@ -50,14 +52,14 @@ bool FitsPattern(const std::string& text, const std::string& pattern) {
   return true;
 }
 
-class ErrorReportTest : public ::testing::Test {
+class ErrorReportTest : public FreshState {
  protected:
   void SetUp() override {
-    previous_ = SetRaiseHandler(&ReportingRaiseHandler);
+    SetRaiseHandler(&ReportingRaiseHandler);
     PrepareUserStore();
   }
   void TearDown() override {
-    SetRaiseHandler(previous_);
+    FreshState::TearDown();
     PrepareUserStore();
   }
 
@@ -87,7 +89,6 @@ class ErrorReportTest : public ::testing::Test {
   ScopedEnvironment machineEnv_{"DOVRELT_MACHINE_ENVIRONMENT", folder_ / "no-machine-settings"};
   ScopedEnvironment userEnv_{"DOVRELT_USER_ENVIRONMENT", folder_ / "environment"};
   RunServicesDouble services_;
-  RaiseHandler previous_ = nullptr;
 };
 
 TEST_F(ErrorReportTest, ReportRowsWithoutAMessageLibrary) {

@@ -1,5 +1,5 @@
 // Message boxes drawn as lines on the terminal.
-#include "console/message_box.hpp"
+#include "run/message_box.hpp"
 
 #include <string>
 

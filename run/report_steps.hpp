@@ -3,7 +3,7 @@
 // take a report at all. Internal to console/.
 #pragma once
 
-#include "console/run_control.hpp"
+#include "run/run_services.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {

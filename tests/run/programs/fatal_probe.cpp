@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/fatal_report.hpp"
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
+#include "run/fatal_report.hpp"
+#include "run/program_name.hpp"
+#include "run/run_control.hpp"
 #include "platform/fatal_signal.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // Working out the `ProgramName` from the executable's path.
-#include "console/program_name.hpp"
+#include "run/program_name.hpp"
 
 #include "platform/shift_jis_path.hpp"
 

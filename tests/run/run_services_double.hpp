@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/message_box.hpp"
-#include "console/run_control.hpp"
+#include "run/message_box.hpp"
+#include "run/run_control.hpp"
 
 namespace dovrelt::testing_support {
 

@@ -1,18 +1,20 @@
 // Run control: module records, the statement hook's cold paths, the break
 // procedure, the end statement and the termination sequence.
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "console/error_report.hpp"
-#include "console/fatal_report.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/report_steps.hpp"
+#include "console/console_state.hpp"
+#include "io/io_state.hpp"
 #include "io/output_buffering.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/report_steps.hpp"
+#include "run/report_texts.hpp"
+#include "values/values_state.hpp"
 
 namespace dovrelt {
 namespace {
@@ -34,6 +36,7 @@ bool g_clearLineKey = kBuiltInOptionBlock.clearLineKey;
 enum class Termination { NotStarted, ClosingWindows, ReleasingStorage };
 Termination g_termination = Termination::NotStarted;
 bool g_insideBoundary = false;
+ModuleObserver g_moduleObserver = nullptr;
 
 // A runtime error never gets to the boundary as an exception of its own;
 // anything else that does is a fault of the program. The run still ends
@@ -56,12 +59,18 @@ void SetModule(ModuleRole role, const ModuleRecord& record) {
     g_mainModule = &record;
   } else {
     g_currentModule = &record;
-    PrepareFatalReportModule(record.name());
+    if (g_moduleObserver) g_moduleObserver(record.name());
   }
 }
 
 const ModuleRecord* MainModule() { return g_mainModule; }
 const ModuleRecord* CurrentModule() { return g_currentModule; }
+
+ModuleObserver SetCurrentModuleObserver(ModuleObserver observer) {
+  ModuleObserver old = g_moduleObserver;
+  g_moduleObserver = observer;
+  return old;
+}
 
 void ApplyOptionBlock(const OptionBlock& options) {
   run_state::pollInterval = options.pollInterval;
@@ -140,7 +149,7 @@ void TerminateRun() {
   throw RunUnwind{};
 }
 
-void RunUntilTerminated(void (*mainRoutine)()) {
+void ResetRunState(StateReset what) {
   run_state::sourceLine = 0;
   run_state::pollCounter = 0;
   g_mainModule = nullptr;
@@ -149,6 +158,23 @@ void RunUntilTerminated(void (*mainRoutine)()) {
   g_exitCode = 0;
   g_errorInProgress = false;
   g_termination = Termination::NotStarted;
+  if (what == StateReset::Everything) {
+    g_services = RunServices{};
+    g_moduleObserver = nullptr;
+    ApplyOptionBlock(kBuiltInOptionBlock);
+    SetMessageBoxPresenter(nullptr);
+  }
+}
+
+void ResetAllState(StateReset what) {
+  ResetRunState(what);
+  ResetConsoleState(what);
+  ResetIoState(what);
+  ResetValuesState(what);
+}
+
+void RunUntilTerminated(void (*mainRoutine)()) {
+  ResetAllState(StateReset::RunValues);
   g_insideBoundary = true;
   try {
     mainRoutine();

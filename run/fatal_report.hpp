@@ -12,10 +12,11 @@
 namespace dovrelt {
 
 // Prepares the fixed texts and the caption (the console window's title, the
-// `ProgramName`, up to 256 bytes). Start-up calls it once the name is known.
+// `ProgramName`, up to 256 bytes), and from then on the current module as
+// `SetModule` sets it. Start-up calls it once the name is known.
 void PrepareFatalReport();
 
-// Prepares the module name; `SetModule` calls it for the current module.
+// Prepares the module name (the current module, as it is set).
 void PrepareFatalReportModule(std::string_view shiftJisName);
 
 // The report routine given to the processor-exception handler.

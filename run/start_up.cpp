@@ -1,6 +1,6 @@
 // The start-up sequence and the binding of run control to the console
 // window, the channels and the string stack of the run.
-#include "console/start_up.hpp"
+#include "run/start_up.hpp"
 
 #include <memory>
 #include <new>
@@ -10,11 +10,6 @@
 
 #include "console/console_window.hpp"
 #include "console/display_text.hpp"
-#include "console/error_report.hpp"
-#include "console/fatal_report.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
 #include "console/run_seams.hpp"
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
@@ -25,19 +20,18 @@
 #include "platform/restore_terminal.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/user_store.hpp"
+#include "run/error_report.hpp"
+#include "run/fatal_report.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/report_texts.hpp"
+#include "run/run_control.hpp"
 #include "values/extended.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
 namespace {
-
-// ウィンドウをオープンできません
-constexpr char kCannotOpenWindow[] =
-    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
-    "\x82\xF1";
-// メモリが足りません
-constexpr char kNotEnoughMemory[] = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 
 std::unique_ptr<ConsoleWindow> g_window;
 
@@ -126,7 +120,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   // 5. The console's "window class": the terminal or the plain stream.
   std::unique_ptr<ConsoleBackend> backend = OpenConsoleBackend(&BreakRequest);
   if (!backend) {
-    ShowStartUpFailure(kCannotOpenWindow);
+    ShowStartUpFailure(kCannotOpenWindowText);
     return 0;
   }
 
@@ -135,7 +129,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   try {
     g_window = std::make_unique<ConsoleWindow>(std::move(backend), ProgramName());
   } catch (const std::bad_alloc&) {
-    ShowStartUpFailure(kNotEnoughMemory);
+    ShowStartUpFailure(kNotEnoughMemoryText);
     return 0;
   }
 

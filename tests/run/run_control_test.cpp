@@ -1,16 +1,21 @@
 // The statement hook's cadence, the break procedure, the end statement and
 // the termination sequence, against a double of the console.
-#include "console/run_control.hpp"
+#include "run/run_control.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
-#include "console/error_report.hpp"
-#include "console/program_name.hpp"
-#include "console/run_services_double.hpp"
+#include "io/channel_table.hpp"
+#include "run/error_report.hpp"
+#include "run/program_name.hpp"
+#include "run/run_services_double.hpp"
+#include "support/fresh_state.hpp"
+#include "support/scratch_folder.hpp"
 #include "values/error_codes.hpp"
+#include "values/string_stack.hpp"
 
 namespace dovrelt {
 namespace {
@@ -26,18 +31,10 @@ const std::string kBreakAtLine30 =
     "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD Dovrelt.cpp[30\x8D\x73] "
     "\r\n\x94\x43\x88\xD3\x82\xCC\x83\x4C\x81\x5B\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
 
-class RunControlTest : public ::testing::Test {
+class RunControlTest : public testing_support::FreshState {
  protected:
-  void SetUp() override {
-    BreakRequest = 0;
-    previous_ = SetRaiseHandler(&ReportingRaiseHandler);
-  }
-  void TearDown() override {
-    SetRaiseHandler(previous_);
-    BreakRequest = 0;
-  }
+  void SetUp() override { SetRaiseHandler(&ReportingRaiseHandler); }
   RunServicesDouble services_;
-  RaiseHandler previous_ = nullptr;
 };
 
 TEST_F(RunControlTest, HookPumpsOnCalls1And12And23) {
@@ -173,6 +170,28 @@ TEST_F(RunControlTest, ANewRunStartsFromAFreshState) {
     StatementHook();  // the counter starts at 0 again: this call pumps
     EXPECT_EQ(pumpsBefore + 1, services_.pumps);
   });
+}
+
+// A new run starts from fresh run values but keeps what start-up bound; the
+// full reset also drops the bindings, as in a process just started.
+TEST_F(RunControlTest, StateResetDropsRunValuesAndOnlyTheFullOneDropsBindings) {
+  testing_support::ScratchFolder scratch;
+  const std::string path = scratch / "left.txt";
+  OpenChannel(path, OpenMode::NewOutput, ShareDefault, 3, std::nullopt);
+  PushStringConstant("left over");
+  RaiseRuntimeError(0, 0x1234);
+
+  ResetAllState(StateReset::RunValues);
+  EXPECT_EQ(nullptr, BoundSlot(3));
+  EXPECT_EQ("\x1A", testing_support::ReadFileBytes(path));  // closed with its end mark
+  EXPECT_EQ(0u, StringStackDepth());
+  EXPECT_EQ(0u, LastRaisedError().location);
+  EXPECT_NE(nullptr, CurrentRunServices().consoleWrite);
+  EXPECT_EQ(&ReportingRaiseHandler, SetRaiseHandler(&ReportingRaiseHandler));
+
+  ResetAllState(StateReset::Everything);
+  EXPECT_EQ(nullptr, CurrentRunServices().consoleWrite);
+  EXPECT_THROW(RaiseRuntimeError(5, 0x9903), RaisedError);  // the default handler again
 }
 
 }  // namespace

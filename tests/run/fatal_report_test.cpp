@@ -1,6 +1,6 @@
 // A processor exception ends the process by its signal, after the stop box
 // and the fatal record.
-#include "console/fatal_report.hpp"
+#include "run/fatal_report.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,20 +1,19 @@
 // The processor-exception report, prepared ahead and made from the signal
 // handler with fixed buffers only.
-#include "console/fatal_report.hpp"
-
-#include <unistd.h>
+#include "run/fatal_report.hpp"
 
 #include <cstring>
 #include <string>
 
 #include "console/display_text.hpp"
-#include "console/error_report.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/run_control.hpp"
 #include "io/output_buffering.hpp"
 #include "platform/signal_safe_output.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/user_store.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/report_texts.hpp"
+#include "run/run_control.hpp"
 
 namespace dovrelt {
 namespace {
@@ -66,12 +65,15 @@ struct Builder {
 void PrepareFatalReport() {
   std::string title = ProgramName().substr(0, 256);
   g_caption.Set(DisplayUtf8(title));
-  g_head.Set(DisplayUtf8("\x91\xB1\x8D\x73\x95\x73\x89\xC2\x94\x5C\x82\xC8\x83\x47\x83\x89\x81\x5B\x82\xAA\x94\xAD"
-                         "\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD"));
-  g_unknown.Set(DisplayUtf8("(\x83\x82\x83\x57\x83\x85\x81\x5B\x83\x8B\x96\xBC\x95\x73\x96\xBE)"));
-  g_lineEnd.Set(DisplayUtf8("\x8D\x73]"));
+  g_head.Set(DisplayUtf8(kFatalReportHeadText));
+  g_unknown.Set(DisplayUtf8(kUnknownModuleText));
+  g_lineEnd.Set(DisplayUtf8(kLineEndText));
   g_edition.Set(DisplayUtf8(kRuntimeEdition));
   PrepareUserStore();
+  // From now on each current module is prepared as it is set (the one set
+  // already too).
+  SetCurrentModuleObserver(&PrepareFatalReportModule);
+  if (const ModuleRecord* module = CurrentModule()) PrepareFatalReportModule(module->name());
 }
 
 void PrepareFatalReportModule(std::string_view shiftJisName) {
@@ -110,7 +112,7 @@ void ReportFatalException(const FatalException& exception) {
 
 void RepeatFatalMessage(const FatalException&) {
   if (!g_shownOnTerminal) return;
-  WriteAll(STDERR_FILENO, g_message, g_messageLength);
+  WriteToStandardError(g_message, g_messageLength);
 }
 
 }  // namespace dovrelt

@@ -19,6 +19,8 @@
 #include <string_view>
 
 #include "console/break_request.hpp"
+#include "run/run_services.hpp"
+#include "values/values_state.hpp"
 
 namespace dovrelt {
 
@@ -38,6 +40,12 @@ enum class ModuleRole : uint8_t { Main, Current };
 void SetModule(ModuleRole role, const ModuleRecord& record);
 const ModuleRecord* MainModule();
 const ModuleRecord* CurrentModule();
+
+// Told the name of each current module as it is set (the processor-exception
+// report prepares its text then, outside the signal handler). Returns the
+// previous observer; nullptr for none.
+using ModuleObserver = void (*)(std::string_view shiftJisName);
+ModuleObserver SetCurrentModuleObserver(ModuleObserver observer);
 
 // ---- settings applied at start-up --------------------------------------------
 
@@ -115,37 +123,30 @@ inline void StatementHook() {
 // (a service used on its own), it ends the process with the `ExitCode`.
 [[noreturn]] void TerminateRun();
 
-// The boundary: starts a fresh run state, calls the main routine and, should
-// it return, `TerminateRun`; returns once the termination sequence is done.
+// The boundary: starts a fresh run state (`ResetAllState(RunValues)`), calls
+// the main routine and, should it return, `TerminateRun`; returns once the
+// termination sequence is done.
 void RunUntilTerminated(void (*mainRoutine)());
 
-// ---- what run control uses from the rest of the runtime ------------------------
+// ---- the run's state, layer by layer ---------------------------------------------
 
-// Start-up binds the console window and the storage of the run; tests bind
-// doubles. A member left nullptr is a service that is not there (no console:
-// the reports use message boxes).
-struct RunServices {
-  // The console window exists (and is the program's text console).
-  bool (*consoleExists)() = nullptr;
-  // `ConsoleWrite`.
-  void (*consoleWrite)(const char* bytes, size_t count) = nullptr;
-  // `WaitForAnyKey` (text): writes the text and waits; ends the run itself,
-  // through `TerminateRun`, when the window goes away meanwhile.
-  void (*waitForAnyKey)(const char* text, size_t count) = nullptr;
-  // Handles the waiting window messages; true for the quit message.
-  bool (*handleWaitingMessages)() = nullptr;
-  // Step 1 of the termination: closes the console window without asking,
-  // handling waiting messages before and after; stops at a quit message.
-  void (*closeWindows)() = nullptr;
-  // Step 3: every open channel closed (1..255), then the table released.
-  void (*closeAllChannels)() = nullptr;
-  void (*releaseChannelTable)() = nullptr;
-  // Every temporary string released.
-  void (*emptyStringStack)() = nullptr;
-};
+// Run control's own state (values/values_state.hpp has the two kinds):
+//   state                                   owner               kind
+//   source line, hook counter (`run_state`) run_control.hpp     run value
+//   modules, terminating flag, exit code,   run_control.cpp     run value
+//   error in progress, termination step
+//   the last report line                    error_report.cpp    run value (not reset: "the last report")
+//   the fatal report's message              fatal_report.cpp    scratch of the signal handler
+//   services, option block, module observer run_control.cpp     binding (start-up)
+//   the fatal report's prepared texts       fatal_report.cpp    binding (start-up)
+//   the message box presenter               message_box.cpp     binding (tests)
+//   the program name                        program_name.cpp    binding (start-up; not reset)
+void ResetRunState(StateReset what);
 
-void SetRunServices(const RunServices& services);
-const RunServices& CurrentRunServices();
+// Every layer's reset, highest first: run, console, io (every channel
+// closed), values (the string stack emptied). Tests start and end from
+// `ResetAllState(Everything)`.
+void ResetAllState(StateReset what);
 
 // `ErrorInProgress`: set by the first reported raise and by the termination
 // sequence; while set, every raise is ignored. Cleared only by a new run.

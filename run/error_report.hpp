@@ -1,6 +1,6 @@
-// The runtime error report: the raise handler that start-up installs, the
-// texts of the error and break reports, and the `ErrorRecord` left in the
-// per-user error key.
+// The runtime error report: the raise handler that start-up installs and the
+// `ErrorRecord` left in the per-user error key (the report's texts are in
+// report_texts.hpp).
 //
 // The handler declines every raise while an error is in progress (the raise
 // then abandons the failing statement without a report). Otherwise it
@@ -16,27 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "run/report_texts.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
 
-// `RuntimeEdition`: 独立型
-inline constexpr char kRuntimeEdition[] = "\x93\xC6\x97\xA7\x8C\x5E";
-// `RuntimeVersion`.
-inline constexpr char kRuntimeVersion[] = "Dovrelt runtime 1.0";
-
-// The key prompt that ends both reports: CR LF 任意のキーを押してください
-inline constexpr char kPressAnyKeyText[] =
-    "\r\n\x94\x43\x88\xD3\x82\xCC\x83\x4C\x81\x5B\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
-
-// "\r\n%s [%u行]:エラー[%d]" for the module, the line and the code.
-std::string FormatErrorReportLine(std::string_view module, uint16_t line, uint16_t code);
-
-// "\r\n中断しました " module "[" line "行] " (the key prompt follows).
-std::string FormatBreakReport(std::string_view module, uint16_t line);
-
-// "%d/%02d/%02d %02d:%02d:%02d": year, month, day, hour, minute, second.
-std::string FormatRecordTime(const std::tm& local);
+inline constexpr uint16_t kBreakCode = 98;
 
 // Writes MODL, LINE, CODE, FUNC, INFO, TIME, MODE and RTL. False when the
 // store could not be written (the report goes on without it).

@@ -1,16 +1,17 @@
 // The runtime error report and the error record.
-#include "console/error_report.hpp"
+#include "run/error_report.hpp"
 
 #include <cstdio>
 
 #include "console/display_text.hpp"
-#include "console/message_box.hpp"
-#include "console/program_name.hpp"
-#include "console/report_steps.hpp"
-#include "console/run_control.hpp"
 #include "io/output_buffering.hpp"
+#include "platform/local_time.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
+#include "run/message_box.hpp"
+#include "run/program_name.hpp"
+#include "run/report_steps.hpp"
+#include "run/run_control.hpp"
 #include "values/error_codes.hpp"
 
 namespace dovrelt {
@@ -29,8 +30,7 @@ void Report(const RuntimeError& error, uint16_t line, std::string_view module) {
   g_lastReportLine = FormatErrorReportLine(module, line, error.code);
 
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTime(now);
   WriteErrorRecord(module, line, error, local);
 
   const RunServices& services = CurrentRunServices();
@@ -54,33 +54,6 @@ void Report(const RuntimeError& error, uint16_t line, std::string_view module) {
 }
 
 }  // namespace
-
-std::string FormatErrorReportLine(std::string_view module, uint16_t line, uint16_t code) {
-  std::string out(module.size() + 48, '\0');
-  // "\r\n%s [%u行]:エラー[%d]"
-  int n = std::snprintf(out.data(), out.size(), "\r\n%.*s [%u\x8D\x73]:\x83\x47\x83\x89\x81\x5B[%d]",
-                        static_cast<int>(module.size()), module.data(), static_cast<unsigned>(line),
-                        static_cast<int>(code));
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
-
-std::string FormatBreakReport(std::string_view module, uint16_t line) {
-  // "\r\n中断しました " module "[" line "行] "
-  std::string out = "\r\n\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD ";
-  out += module;
-  out += '[';
-  out += std::to_string(line);
-  out += "\x8D\x73] ";
-  return out;
-}
-
-std::string FormatRecordTime(const std::tm& local) {
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 bool WriteErrorRecord(std::string_view module, uint16_t line, const RuntimeError& error, const std::tm& local) {
   const std::string moduleText = DisplayUtf8(module);

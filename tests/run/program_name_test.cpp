@@ -1,5 +1,5 @@
 // The program name from the executable's path, and the message caption.
-#include "console/program_name.hpp"
+#include "run/program_name.hpp"
 
 #include <gtest/gtest.h>
 

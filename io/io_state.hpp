@@ -1,0 +1,24 @@
+// The state the io layer keeps between calls, listed in one place, and its
+// one reset (kinds as in values/values_state.hpp).
+//
+//   state                             owner                    kind
+//   the channel table's open slots    channel_table.cpp        run value (closed: each output file gets its 0x1A)
+//   the current output target         output_target.cpp        run value
+//   the picture statement under way   picture_statement.cpp    run value
+//   the input statement's selection   input_statements.cpp     run value
+//   the last operating-system error   map_os_error.cpp         run value (not reset: written before every read)
+//   the grown output item buffer      output_layout.cpp        cache (kept)
+//   the console port                  console_port.cpp         binding (the console window, scripted consoles)
+//   the API error observer            map_os_error.cpp         binding (start-up)
+//
+// Scratch buffers that every call overwrites before it reads them (the
+// field, line and console texts) are not state and are not listed.
+#pragma once
+
+#include "values/values_state.hpp"
+
+namespace dovrelt {
+
+void ResetIoState(StateReset what);
+
+}  // namespace dovrelt
