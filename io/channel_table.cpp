@@ -28,7 +28,7 @@ struct Table {
   std::array<ChannelSlot, kChannelSlotCount> slots;
   std::array<int16_t, kHighestFileNumber + 1> fileNumberMap;
 
-  Table() {
+  constexpr Table() : fileNumberMap{} {
     fileNumberMap.fill(kUnbound);
     for (size_t i = 0; i < kDeviceSlotCount; ++i) {
       slots[i].device = kDevices[i].kind;
@@ -37,10 +37,11 @@ struct Table {
   }
 };
 
-Table& TheTable() {
-  static Table table;
-  return table;
-}
+// Built at compile time: ready before any static constructor, and reached
+// without a guard on every statement.
+constinit Table g_table;
+
+Table& TheTable() { return g_table; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -5,6 +5,7 @@
 // File text is scanned byte by byte through the channel's read-ahead
 // buffer; a statement consumes exactly what it scans and leaves the rest
 // (also the rest of a line) for the next statement.
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,18 @@ constexpr unsigned char kNul = 0x00;
 constexpr char kQuote = '"';
 
 bool IsDelimiter(char c) { return c == ',' || c == ':'; }
+
+// Bytes that only ever join the field they are in (outside quotes, before
+// the field has ended): all but NUL, CR, the end-of-file mark, the quote,
+// the blank and the delimiters. Runs of them are taken whole.
+constexpr std::array<bool, 256> MakePlainFieldBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) plain[c] = true;
+  constexpr unsigned char kSpecial[] = {0x00, 0x0D, 0x1A, '"', ' ', ',', ':'};
+  for (const unsigned char c : kSpecial) plain[c] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainFieldBytes = MakePlainFieldBytes();
 
 // Consumes the LF that may follow a CR at `position`.
 uint32_t SkipLineFeed(ChannelSlot& slot, uint32_t position, uint32_t location) {
@@ -83,6 +96,7 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   bool data = false;   // a data byte has been taken
   size_t length = 0;
   uint32_t position = state.position;
+  const bool spacesJoin = !numericTarget;
   auto append = [&](char byte) {
     if (length == kMaxInputLine) RaiseRuntimeError(error_code::kStringTooLong, kReadFieldListFileLocation);
     out[length++] = byte;
@@ -94,6 +108,21 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
     for (size_t i = 0; i < available; ++i) {
       const char byte = bytes[i];
       const unsigned char code = static_cast<unsigned char>(byte);
+      // Inside a text field that has data, blanks join it as well.
+      if ((kPlainFieldBytes[code] || (spacesJoin && data && code == ' ')) && quote != Quote::Open && !ended) {
+        size_t end = i + 1;
+        while (end < available && (kPlainFieldBytes[static_cast<unsigned char>(bytes[end])] ||
+                                   (spacesJoin && bytes[end] == ' '))) {
+          ++end;
+        }
+        if (end - i <= kMaxInputLine - length) {
+          std::memcpy(out + length, bytes + i, end - i);
+          length += end - i;
+          data = true;
+          i = end - 1;
+          continue;
+        }
+      }
       const uint32_t here = position + static_cast<uint32_t>(i);
       if (code == kNul) continue;
       const bool finalMark = code == kEndOfFileMark && here == last;

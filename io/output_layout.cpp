@@ -54,8 +54,11 @@ size_t g_grownCapacity = 0;
 
 uint16_t FileColumnAfter(uint16_t column, const char* bytes, size_t count) {
   if (count == 1 && bytes[0] == kFormFeed) return 0;
-  uint16_t c = column;
-  for (size_t i = 0; i < count; ++i) {
+  // Most items hold no control byte at all: every byte is one column.
+  size_t i = 0;
+  while (i < count && static_cast<unsigned char>(bytes[i]) > kCarriageReturn) ++i;
+  uint16_t c = static_cast<uint16_t>(column + i);
+  for (; i < count; ++i) {
     switch (bytes[i]) {
       case kTab: c = static_cast<uint16_t>(c - c % 8 + 8); break;
       case kLineFeed: break;

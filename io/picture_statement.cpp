@@ -21,10 +21,11 @@ namespace {
 // Buffers up to this size stay allocated between statements.
 constexpr size_t kKeptCapacity = 4096;
 
-// A program uses few pictures, each for many items: the fields of the
-// picture last begun are kept, each parsed once, until a statement begins
-// with a different picture text.
+// A program uses few pictures, each for many items: the fields of the last
+// few picture texts are kept, each field parsed once. A statement whose
+// picture is not among them takes the place of the one used longest ago.
 constexpr size_t kKeptFieldsPictureLength = 64;
+constexpr size_t kKeptPictures = 4;
 
 struct KeptField {
   PictureField field;
@@ -32,12 +33,19 @@ struct KeptField {
   bool known = false;
 };
 
+struct KeptPicture {
+  std::string text;
+  uint64_t lastUse = 0;
+  KeptField fields[kKeptFieldsPictureLength];
+};
+
 struct PictureStatement {
   OutputTarget* target = nullptr;
   PictureFormat picture;
   std::string text;  // the current item's bytes
-  std::string keptFor;  // the picture text the kept fields belong to
-  KeptField kept[kKeptFieldsPictureLength];
+  KeptPicture kept[kKeptPictures];
+  KeptPicture* current = nullptr;  // the statement's picture among them, if short enough
+  uint64_t uses = 0;
 };
 
 PictureStatement g_statement;
@@ -54,10 +62,29 @@ uint32_t SiteBase(PictureItemSite site) {
   return kPictureDoubleVariableSites;
 }
 
+// The kept fields of `picture`, made empty for a picture not kept yet;
+// nullptr for a picture too long to keep.
+KeptPicture* KeptPictureFor(std::string_view picture) {
+  PictureStatement& s = g_statement;
+  if (picture.size() > kKeptFieldsPictureLength) return nullptr;
+  KeptPicture* oldest = &s.kept[0];
+  for (KeptPicture& k : s.kept) {
+    if (k.lastUse != 0 && k.text == picture) {
+      k.lastUse = ++s.uses;
+      return &k;
+    }
+    if (k.lastUse < oldest->lastUse) oldest = &k;
+  }
+  oldest->text.assign(picture.data(), picture.size());
+  for (KeptField& f : oldest->fields) f.known = false;
+  oldest->lastUse = ++s.uses;
+  return oldest;
+}
+
 // The field at `position`, which moves past it.
 PictureField FieldAt(PictureStatement& s, std::string_view picture, size_t& position) {
-  if (picture.size() > kKeptFieldsPictureLength) return ParsePictureField(picture, position);
-  KeptField& k = s.kept[position];
+  if (s.current == nullptr) return ParsePictureField(picture, position);
+  KeptField& k = s.current->fields[position];
   if (!k.known) {
     size_t end = position;
     k.field = ParsePictureField(picture, end);
@@ -87,10 +114,7 @@ void BeginPicture(OutputTarget& target, std::string_view picture) {
   g_statement.picture.position = 0;
   try {
     g_statement.picture.bytes.assign(picture.data(), picture.size());
-    if (picture.size() <= kKeptFieldsPictureLength && g_statement.keptFor != picture) {
-      g_statement.keptFor.assign(picture.data(), picture.size());
-      for (KeptField& k : g_statement.kept) k.known = false;
-    }
+    g_statement.current = KeptPictureFor(picture);
   } catch (const std::bad_alloc&) {
     RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
   }
@@ -140,6 +164,7 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
 
 void EndPicture() {
   g_statement.target = nullptr;
+  g_statement.current = nullptr;
   g_statement.picture.position.reset();
   Release(g_statement.picture.bytes);
   Release(g_statement.text);

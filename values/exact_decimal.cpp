@@ -388,26 +388,38 @@ bool RoundAtDecimalPlaces(Extended magnitude, int places, uint64_t* scaled, int*
 }
 
 int WriteDecimalDigits(uint64_t value, char* out) {
-  char buffer[20];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  while (value >= 100) {
-    const uint64_t pair = value % 100;
-    value /= 100;
-    p -= 2;
-    p[0] = kDigitPairs[2 * pair];
-    p[1] = kDigitPairs[2 * pair + 1];
-  }
-  if (value >= 10) {
-    p -= 2;
-    p[0] = kDigitPairs[2 * value];
-    p[1] = kDigitPairs[2 * value + 1];
-  } else {
-    *--p = static_cast<char>('0' + value);
-  }
-  const int length = static_cast<int>(end - p);
-  std::memcpy(out, p, static_cast<size_t>(length));
+  char buffer[kDecimalDigitsRoom];
+  const int length = WriteDecimalDigitsRight(value, buffer);
+  std::memcpy(out, buffer + kDecimalDigitsRoom - length, static_cast<size_t>(length));
   return length;
+}
+
+int WriteDecimalDigitsRight(uint64_t value, char* buffer) {
+  char* p = buffer + kDecimalDigitsRoom;
+  auto pair = [&p](uint32_t two) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * two], 2);
+  };
+  // Eight digits at a time in 32 bits; the 64-bit division at most twice.
+  while (value >= 100000000) {
+    uint32_t eight = static_cast<uint32_t>(value % 100000000);
+    value /= 100000000;
+    for (int i = 0; i < 4; ++i) {
+      pair(eight % 100);
+      eight /= 100;
+    }
+  }
+  uint32_t rest = static_cast<uint32_t>(value);
+  while (rest >= 100) {
+    pair(rest % 100);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    pair(rest);
+  } else {
+    *--p = static_cast<char>('0' + rest);
+  }
+  return static_cast<int>(buffer + kDecimalDigitsRoom - p);
 }
 
 DecimalDigits RoundToSignificantDigits(Extended magnitude, int count) {

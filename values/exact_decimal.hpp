@@ -69,6 +69,11 @@ bool RoundAtDecimalPlaces(Extended magnitude, int places, uint64_t* scaled, int*
 // which has room for 20; returns their number.
 int WriteDecimalDigits(uint64_t value, char* out);
 
+// The same digits at the end of `buffer` (kDecimalDigitsRoom bytes), so that
+// they end at buffer + kDecimalDigitsRoom; returns their number.
+inline constexpr int kDecimalDigitsRoom = 20;
+int WriteDecimalDigitsRight(uint64_t value, char* buffer);
+
 // 10^k for k in 0..19.
 uint64_t PowerOfTen(int k);
 

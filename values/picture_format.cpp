@@ -95,8 +95,9 @@ char* Fill(char* o, char c, int count) {
 size_t FormatFixedScaled(Extended value, NumericKind kind, const PictureField& f, bool negative, bool signInFront,
                          int room, uint64_t scaled, char* out) {
   const int d = f.decimalPlaces;
-  char digits[20];
-  const int length = WriteDecimalDigits(scaled, digits);
+  char room20[kDecimalDigitsRoom];
+  const int length = WriteDecimalDigitsRight(scaled, room20);
+  const char* digits = room20 + kDecimalDigitsRoom - length;
   const bool oneOrMore = scaled >= PowerOfTen(d);
   const int integerDigits = oneOrMore ? length - d : 0;
   const int integerChars = oneOrMore ? integerDigits : (f.integerPositions > 0 ? 1 : 0);
@@ -106,12 +107,10 @@ size_t FormatFixedScaled(Extended value, NumericKind kind, const PictureField& f
   if (signInFront) *o++ = negative ? '-' : (f.sign == SignMode::LeadingPlus ? '+' : ' ');
   if (f.currency) *o++ = kCurrencyCharacter;
   if (oneOrMore) {
-    std::memcpy(o, digits, static_cast<size_t>(length));
+    std::memcpy(o, digits, static_cast<size_t>(integerDigits));
     o += integerDigits;
-    if (f.decimalPoint) {
-      std::memmove(o + 1, o, static_cast<size_t>(d));
-      *o++ = '.';
-    }
+    if (f.decimalPoint) *o++ = '.';
+    std::memcpy(o, digits + integerDigits, static_cast<size_t>(d));
     o += d;
   } else {
     if (integerChars == 1) *o++ = '0';

@@ -124,6 +124,28 @@ TEST(PictureStatement, ANewStatementStartsAtTheBeginning) {
   EXPECT_EQ((std::vector<std::string>{"< 1|", "< 2|"}), target.writes);
 }
 
+// Statements take turns with more pictures than are kept parsed, among
+// them pictures of the same length whose fields sit at the same positions
+// but differ; each item must still be formatted by its own picture.
+TEST(PictureStatement, PicturesTakingTurnsKeepTheirOwnFields) {
+  const std::vector<std::pair<std::string, std::string>> pictures = {
+      {"##.#", "12.3"}, {"#.##", "% 12.345"}, {"+###", " +12"}, {"###-", " 12 "}, {"**##", "**12"},
+      {"####.#########", "  12.345000000"}, {"X=##;", "X=12;"},
+  };
+  RecordingTarget target;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < pictures.size(); i += (round == 1 ? 2 : 1)) {
+      Statement(target, pictures[i].first, {{12.345}});
+      expected.push_back(pictures[i].second);
+    }
+  }
+  const std::string longPicture = std::string(70, 'x') + "##";
+  Statement(target, longPicture, {{7}});
+  expected.push_back(std::string(70, 'x') + " 7");
+  EXPECT_EQ(expected, target.writes);
+}
+
 TEST(PictureStatement, LineStateAndLineWidth) {
   struct Case {
     const char* name;
