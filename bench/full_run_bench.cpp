@@ -6,7 +6,10 @@
 // (/proc/PID/io, read while the finished child is still a zombie). Right
 // after each run, in the same process, a bare loop of write(2) calls of the
 // run's average write size gives the cost of one write on this machine now,
-// so the run's CPU per output item can be set against it.
+// so the run's CPU per output item can be set against it. Each window runs
+// twice: unbuffered (the default, one write per item) and with
+// DOVRELT_OUTPUT_BUFFER=1M; after each run, writing the same number of bytes
+// with 1 MiB writes gives the cost of the bytes themselves.
 //
 //   full_run_bench [--cd DIR] [--work DIR] [--bare-writes N] [benchmark flags]
 //
@@ -14,8 +17,9 @@
 // "zumei.csv". Output items counted: the items of the ".MIF", cell list,
 // cell index and ".mid" statements (33 per cell, 14 for the header); the few
 // console items are not counted, which makes the per-item figures slightly
-// pessimistic. Goals: at most 1.1 read and write calls per item, CPU per
-// item at most 1.3 bare writes, peak memory at most 48 MiB.
+// pessimistic. Goals, unbuffered: at most 1.1 read and write calls per item
+// and CPU per item at most 1.15 bare writes; buffered, at the largest window:
+// CPU at most 4 times that of the 1 MiB writes and peak memory at most 48 MiB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +62,11 @@ constexpr long kItemsPerCell = 14 + 5 + 3 + 11;  // polygon, cell list, cell ind
 constexpr long kHeaderItems = 14;
 
 constexpr double kGoalCallsPerItem = 1.1;
-constexpr double kGoalCpuPerItemInBareWrites = 1.3;
+constexpr double kGoalCpuPerItemInBareWrites = 1.15;
+constexpr double kGoalBufferedCpuInLargeWrites = 4;
 constexpr double kGoalPeakMiB = 48;
+constexpr size_t kLargeWriteBytes = size_t{1} << 20;
+constexpr const char* kBufferSetting = "DOVRELT_OUTPUT_BUFFER=1M";
 
 struct Settings {
   std::string binaryDir;
@@ -70,6 +78,7 @@ Settings g_settings;
 
 struct Figures {
   std::string window;
+  bool buffered = false;
   bool ok = false;
   double wallSeconds = 0;
   double userSeconds = 0;
@@ -78,12 +87,14 @@ struct Figures {
   unsigned long long readCalls = 0, writeCalls = 0, bytesRead = 0, bytesWritten = 0;
   long cells = 0;
   long items = 0;
-  double bareWriteSeconds = 0;  // CPU of one bare write of the average size
+  double bareWriteSeconds = 0;  // CPU of one bare write of the average size (unbuffered runs)
   double averageWriteBytes = 0;
+  double largeWriteSeconds = 0;  // CPU of writing bytesWritten with 1 MiB writes
 
   double CallsPerItem() const { return static_cast<double>(readCalls + writeCalls) / items; }
   double CpuPerItem() const { return (userSeconds + systemSeconds) / items; }
   double CpuRatio() const { return CpuPerItem() / bareWriteSeconds; }
+  double LargeWriteRatio() const { return (userSeconds + systemSeconds) / largeWriteSeconds; }
 };
 std::vector<Figures> g_results;
 
@@ -114,9 +125,10 @@ long CellCount(const std::string& transcript) {
 
 // Runs the program once in `dir` with the window's dialogue; the transcript
 // goes to dir/transcript.txt.
-Figures RunProgram(const Window& w, const std::string& dir) {
+Figures RunProgram(const Window& w, bool buffered, const std::string& dir) {
   Figures f;
   f.window = w.name;
+  f.buffered = buffered;
   const std::string answers =
       std::string("r:\n") + w.ymax + "\n" + w.ymin + "\n" + w.xmax + "\n" + w.xmin + "\nbench\n\n";
   const std::string answerFile = dir + "/answers.txt";
@@ -124,8 +136,12 @@ Figures RunProgram(const Window& w, const std::string& dir) {
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "DOVRELT_DRIVES=", 15) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "DOVRELT_DRIVES=", 15) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
+        std::strncmp(*e, "DOVRELT_OUTPUT_BUFFER=", 22) != 0) {
+      env.push_back(*e);
+    }
   }
+  if (buffered) env.push_back(kBufferSetting);
   env.push_back("DOVRELT_DRIVES=r:" + g_settings.cd);
   env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
   std::vector<char*> envp;
@@ -187,12 +203,31 @@ double BareWriteCost(const std::string& dir, size_t size, long count) {
          count;
 }
 
-void BM_FullRun(benchmark::State& state, Window window) {
+// CPU seconds of writing `total` bytes to a file in `dir` with 1 MiB writes.
+double LargeWriteCost(const std::string& dir, unsigned long long total) {
+  const std::string path = dir + "/large.out";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return 0;
+  std::vector<char> bytes(kLargeWriteBytes, ' ');
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  for (unsigned long long done = 0; done < total;) {
+    const size_t n = static_cast<size_t>(std::min<unsigned long long>(kLargeWriteBytes, total - done));
+    if (::write(fd, bytes.data(), n) < 0) break;
+    done += n;
+  }
+  getrusage(RUSAGE_SELF, &after);
+  ::close(fd);
+  fs::remove(path);
+  return Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_stime);
+}
+
+void BM_FullRun(benchmark::State& state, Window window, bool buffered) {
   for (auto _ : state) {
     const std::string dir = g_settings.work + "/" + window.name;
     fs::remove_all(dir);
     fs::create_directories(dir + "/config");
-    Figures f = RunProgram(window, dir);
+    Figures f = RunProgram(window, buffered, dir);
     state.SetIterationTime(f.wallSeconds);
     fs::remove_all(dir);
     if (!f.ok) {
@@ -201,7 +236,10 @@ void BM_FullRun(benchmark::State& state, Window window) {
     }
     fs::create_directories(dir);
     f.averageWriteBytes = static_cast<double>(f.bytesWritten) / static_cast<double>(f.writeCalls);
-    f.bareWriteSeconds = BareWriteCost(dir, static_cast<size_t>(f.averageWriteBytes + 0.5), g_settings.bareWrites);
+    if (!buffered) {
+      f.bareWriteSeconds = BareWriteCost(dir, static_cast<size_t>(f.averageWriteBytes + 0.5), g_settings.bareWrites);
+    }
+    f.largeWriteSeconds = LargeWriteCost(dir, f.bytesWritten);
     fs::remove_all(dir);
 
     state.counters["cells"] = static_cast<double>(f.cells);
@@ -214,29 +252,41 @@ void BM_FullRun(benchmark::State& state, Window window) {
     state.counters["write_calls"] = static_cast<double>(f.writeCalls);
     state.counters["calls_per_item"] = f.CallsPerItem();
     state.counters["cpu_us_per_item"] = f.CpuPerItem() * 1e6;
-    state.counters["bare_write_us"] = f.bareWriteSeconds * 1e6;
-    state.counters["cpu_per_item_in_bare_writes"] = f.CpuRatio();
+    state.counters["large_write_cpu_s"] = f.largeWriteSeconds;
+    state.counters["cpu_in_large_writes"] = f.LargeWriteRatio();
+    if (!buffered) {
+      state.counters["bare_write_us"] = f.bareWriteSeconds * 1e6;
+      state.counters["cpu_per_item_in_bare_writes"] = f.CpuRatio();
+    }
     g_results.push_back(f);
   }
 }
 
 void PrintSummary() {
   if (g_results.empty()) return;
-  std::printf("\n%-20s %9s %10s %8s %8s %8s %9s %12s %11s %11s %9s %9s %9s\n", "window", "cells", "items", "wall_s",
-              "user_s", "sys_s", "peak_MiB", "bytes_out", "read_calls", "write_calls", "calls/it", "bare_us",
-              "cpu/bare");
+  std::printf("\n%-20s %-10s %9s %10s %8s %8s %8s %9s %12s %11s %11s %9s %9s %9s %9s %9s\n", "window", "mode",
+              "cells", "items", "wall_s", "user_s", "sys_s", "peak_MiB", "bytes_out", "read_calls", "write_calls",
+              "calls/it", "bare_us", "cpu/bare", "large_s", "cpu/large");
   bool allMet = true;
   for (const Figures& f : g_results) {
-    std::printf("%-20s %9ld %10ld %8.2f %8.2f %8.2f %9.1f %12llu %11llu %11llu %9.4f %9.3f %9.3f\n", f.window.c_str(),
-                f.cells, f.items, f.wallSeconds, f.userSeconds, f.systemSeconds, f.peakMiB, f.bytesWritten, f.readCalls,
-                f.writeCalls, f.CallsPerItem(), f.bareWriteSeconds * 1e6, f.CpuRatio());
-    const bool calls = f.CallsPerItem() <= kGoalCallsPerItem;
-    const bool cpu = f.CpuRatio() <= kGoalCpuPerItemInBareWrites;
-    const bool memory = f.window != kLargestWindow.name || f.peakMiB <= kGoalPeakMiB;
-    std::printf("  goals: calls/item <= %.1f %s; cpu/item <= %.1f bare writes %s; peak <= %.0f MiB %s\n",
-                kGoalCallsPerItem, calls ? "met" : "MISSED", kGoalCpuPerItemInBareWrites, cpu ? "met" : "MISSED",
-                kGoalPeakMiB, memory ? "met" : "MISSED");
-    allMet = allMet && calls && cpu && memory;
+    std::printf("%-20s %-10s %9ld %10ld %8.2f %8.2f %8.2f %9.1f %12llu %11llu %11llu %9.4f %9.3f %9.3f %9.3f %9.2f\n",
+                f.window.c_str(), f.buffered ? "buffered" : "default", f.cells, f.items, f.wallSeconds, f.userSeconds,
+                f.systemSeconds, f.peakMiB, f.bytesWritten, f.readCalls, f.writeCalls, f.CallsPerItem(),
+                f.bareWriteSeconds * 1e6, f.buffered ? 0.0 : f.CpuRatio(), f.largeWriteSeconds, f.LargeWriteRatio());
+    const bool largest = f.window == kLargestWindow.name;
+    if (!f.buffered) {
+      const bool calls = f.CallsPerItem() <= kGoalCallsPerItem;
+      const bool cpu = f.CpuRatio() <= kGoalCpuPerItemInBareWrites;
+      std::printf("  goals: calls/item <= %.1f %s; cpu/item <= %.2f bare writes %s\n", kGoalCallsPerItem,
+                  calls ? "met" : "MISSED", kGoalCpuPerItemInBareWrites, cpu ? "met" : "MISSED");
+      allMet = allMet && calls && cpu;
+    } else if (largest) {
+      const bool cpu = f.LargeWriteRatio() <= kGoalBufferedCpuInLargeWrites;
+      const bool memory = f.peakMiB <= kGoalPeakMiB;
+      std::printf("  goals: cpu <= %.0f x the 1 MiB writes %s; peak <= %.0f MiB %s\n", kGoalBufferedCpuInLargeWrites,
+                  cpu ? "met" : "MISSED", kGoalPeakMiB, memory ? "met" : "MISSED");
+      allMet = allMet && cpu && memory;
+    }
   }
   std::printf("%s\n", allMet ? "all goals met" : "some goals missed");
 }
@@ -273,10 +323,13 @@ int main(int argc, char** argv) {
   fs::create_directories(g_settings.work);
 
   for (const Window& w : {kGuidanceWindow, kLargestWindow}) {
-    benchmark::RegisterBenchmark((std::string("FullRun/") + w.name).c_str(), BM_FullRun, w)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
+    for (const bool buffered : {false, true}) {
+      const std::string name = std::string("FullRun/") + w.name + (buffered ? "/buffered" : "/default");
+      benchmark::RegisterBenchmark(name.c_str(), BM_FullRun, w, buffered)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kSecond);
+    }
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# User-space instructions per output item at the guidance window, counted
+# with callgrind (repeatable on a busy machine), unbuffered and buffered.
+#
+# valgrind computes x87 arithmetic with 64-bit doubles, not the 80-bit
+# format, so under it the run's grid subscripts come out differently and the
+# calculation pass stops at its first cell with error 9. What is counted is
+# therefore the run up to the calculation pass: the sheet scan with the
+# ".MIF" polygons and the cell list, the data range check, the grid and the
+# cell index; the ".MIF" written under valgrind is compared with a native
+# run's, byte for byte, to show that this part did the same work. Items: 14
+# per cell for the polygon, 5 for the cell list line, 3 for the cell index,
+# and the 14 of the header. Usage: bench/instructions_per_item.sh [build dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target dovrelt make_sample_cd >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd_dir="$build/bench-cd"
+[ -f "$cd_dir/zumei.csv" ] || "$build/make_sample_cd" "$cd_dir" --preset bench >/dev/null
+cd_dir=$(cd "$cd_dir" && pwd)
+program=$(cd "$build" && pwd)/dovrelt
+answers=$'r:\n36.15\n36.05\n139.3\n139.15\nout\n\n'
+
+mkdir -p "$work/native"
+(cd "$work/native" && printf '%s' "$answers" | DOVRELT_DRIVES="r:$cd_dir" XDG_CONFIG_HOME="$work" "$program" >transcript.txt)
+cells=$(grep -a 'データ数：' "$work/native/transcript.txt" | tr -dc '0-9')
+items=$((22 * cells + 14))
+printf '%-10s %14s %10s %12s\n' mode instructions items per_item
+for mode in default buffered; do
+  dir="$work/$mode"
+  mkdir -p "$dir"
+  setting=""
+  [ "$mode" = buffered ] && setting=1M
+  (cd "$dir" && printf '%s' "$answers" | DOVRELT_OUTPUT_BUFFER=$setting DOVRELT_DRIVES="r:$cd_dir" XDG_CONFIG_HOME="$work" \
+    valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" >transcript.txt 2>valgrind.txt) || true
+  if ! cmp -s "$work/native/out.MIF" "$dir/out.MIF"; then
+    echo "$mode: the .MIF under valgrind differs from the native run's; no figure" >&2
+    exit 1
+  fi
+  ir=$(grep -o 'Collected : [0-9]*' "$dir/valgrind.txt" | tr -dc '0-9')
+  printf '%-10s %14d %10d %12.1f\n' "$mode" "$ir" "$items" "$(awk -v a="$ir" -v b="$items" 'BEGIN { print a / b }')"
+done
