@@ -257,7 +257,8 @@ TEST_F(OutputBufferingTest, AFullDiskFoundWhenWaitingBytesAreWritten) {
       StringVariable reply;
       SelectConsoleInput(InputStatement::FieldList, 2, "name");
       EXPECT_RAISES(67, c.location, ReadFieldList({reply}));
-      EXPECT_EQ(1u, console.lines.size());  // no line was asked for
+      EXPECT_EQ("", console.Transcript());  // the files are written before the prompt shows
+      EXPECT_EQ(1u, console.lines.size());
     } else {
       EXPECT_RAISES(67, c.location, CloseChannels({1}));
       ASSERT_NE(nullptr, BoundSlot(1));  // still open: the end of the run closes it

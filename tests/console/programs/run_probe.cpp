@@ -6,6 +6,8 @@
 //
 //   run_probe input <file>   line 20 asks "? " for a line, line 30 writes it
 //                            to the file, line 40 ends with EndRun(0)
+//   run_probe ask <file>     as input, but line 25 asks with the program's
+//                            own input statement
 //   run_probe loop <file>    line 45 shows "computing", lines 50-52 loop for ever
 //   run_probe error <file>   line 284 deletes a file that does not exist
 //   run_probe end <file> <n> line 60 ends with EndRun(n), no key wait
@@ -24,7 +26,9 @@
 #include "console/start_up.hpp"
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
+#include "io/input_statements.hpp"
 #include "io/output_target.hpp"
+#include "values/string_value.hpp"
 
 namespace {
 
@@ -55,7 +59,18 @@ void ProbeMain() {
   WriteToFile("A");
   StatementHook();
 
-  if (g_scenario == "input") {
+  if (g_scenario == "ask") {
+    SetSourceLine(25);
+    StringVariable reply;
+    SelectConsoleInput(InputStatement::LineInput, 2, "? ");
+    ReadLineInto(reply);
+    StatementHook();
+    SetSourceLine(30);
+    WriteToFile(reply.bytes());
+    StatementHook();
+    SetSourceLine(40);
+    EndRun(0);
+  } else if (g_scenario == "input") {
     SetSourceLine(20);
     WriteToConsole("? ", ItemSeparator::Adjacent);
     char line[256];
