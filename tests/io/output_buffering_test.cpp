@@ -102,12 +102,22 @@ class OutputBufferingTest : public ::testing::Test {
   ScopedCurrentDirectory cwd_{root_};
 };
 
-TEST_F(OutputBufferingTest, AFullBufferIsWrittenInOneWriteAndTheRestWaits) {
+int g_writes = 0;
+ssize_t CountingWrite(int fd, const void* bytes, size_t count) {
+  ++g_writes;
+  return ::write(fd, bytes, count);
+}
+
+TEST_F(OutputBufferingTest, AFullBufferIsWrittenInOneWriteAndTheNewItemWaits) {
   OpenBuffered("a.txt", 1, 40);  // three items fit
+  SystemCallOverride seam;
+  seam.calls().write = &CountingWrite;
+  g_writes = 0;
   for (int i = 0; i < 3; ++i) PrintItem(1);
   EXPECT_EQ("", File("a.txt"));
   PrintItem(1);  // does not fit: the three go first
   EXPECT_EQ(Items(3), File("a.txt"));
+  EXPECT_EQ(1, g_writes);
   EXPECT_EQ(4 * kItemBytes, BoundSlot(1)->state->position);
   EXPECT_EQ(4 * kItemBytes, BoundSlot(1)->state->size);
 
