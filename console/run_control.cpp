@@ -117,6 +117,9 @@ void BreakProcedure() {
 }
 
 void EndRun(uint16_t code) {
+  // What buffered output still holds is written while a failure can be
+  // reported, at the end statement; the termination only closes quietly.
+  FlushAllOutput(kPendingOutputLocation);
   g_terminating = true;
   g_exitCode = code;
   TerminateRun();

@@ -65,6 +65,7 @@ TEST(BufferedOutputHook, BytesThatWaitedASecondReachTheFileAtAHook) {
 const std::string kPressAnyKey =
     "\r\n\xE4\xBB\xBB\xE6\x84\x8F\xE3\x81\xAE\xE3\x82\xAD\xE3\x83\xBC\xE3\x82\x92\xE6\x8A\xBC\xE3\x81\x97\xE3\x81\xA6"
     "\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84";
+const std::string kError = "\xE8\xA1\x8C]:\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC[";  // 行]:エラー[
 
 class BufferedRunEndingTest : public ::testing::Test {
  protected:
@@ -121,6 +122,26 @@ TEST_F(BufferedRunEndingTest, EveryWayOutLeavesTheBytesOfTheUnbufferedRun) {
       EXPECT_EQ(c.signal, r.Signal()) << r.err;
     }
     EXPECT_EQ(c.file, File());
+  }
+}
+
+// The end statement with bytes still held for a full disk: the disk-full
+// error is reported, as it is without the buffer at the statement that wrote
+// them.
+TEST_F(BufferedRunEndingTest, AFullDiskFoundAtTheEndStatementIsReported) {
+  struct Case {
+    const char* setting;
+    const char* line;
+  } const cases[] = {{"0", "61"}, {"1M", "62"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::filesystem::remove(file_);
+    auto environment = Environment();
+    environment.emplace_back("DOVRELT_OUTPUT_BUFFER", c.setting);  // the later value counts
+    const ProbeResult r = testing_support::RunProbe(Args("endfull"), environment, "x\n");
+    EXPECT_EQ(0, r.ExitStatus()) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("Dovrelt.cpp [" + std::string(c.line) + kError + "67]")) << r.out;
+    EXPECT_EQ("A\r\n\x1A", File());
   }
 }
 
