@@ -155,6 +155,8 @@ void RunUntilTerminated(void (*mainRoutine)()) {
   g_insideBoundary = true;
   try {
     mainRoutine();
+    // A main routine that returns ends the run as the end statement does.
+    FlushAllOutput(kPendingOutputLocation);
     TerminateRun();
   } catch (const RunUnwind&) {
   } catch (const std::exception& e) {

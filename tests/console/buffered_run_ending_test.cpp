@@ -125,20 +125,26 @@ TEST_F(BufferedRunEndingTest, EveryWayOutLeavesTheBytesOfTheUnbufferedRun) {
   }
 }
 
-// The end statement with bytes still held for a full disk: the disk-full
-// error is reported, as it is without the buffer at the statement that wrote
-// them.
-TEST_F(BufferedRunEndingTest, AFullDiskFoundAtTheEndStatementIsReported) {
+// The run ends (the end statement, the main routine returning) with bytes
+// still held for a full disk: the disk-full error is reported, as it is
+// without the buffer at the statement that wrote them.
+TEST_F(BufferedRunEndingTest, AFullDiskFoundAtTheEndOfTheRunIsReported) {
   struct Case {
+    const char* scenario;
     const char* setting;
     const char* line;
-  } const cases[] = {{"0", "61"}, {"1M", "62"}};
+  } const cases[] = {
+      {"endfull", "0", "61"},
+      {"endfull", "1M", "62"},
+      {"returnfull", "0", "61"},
+      {"returnfull", "1M", "61"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(std::string(c.scenario) + " " + c.setting);
     std::filesystem::remove(file_);
     auto environment = Environment();
     environment.emplace_back("DOVRELT_OUTPUT_BUFFER", c.setting);  // the later value counts
-    const ProbeResult r = testing_support::RunProbe(Args("endfull"), environment, "x\n");
+    const ProbeResult r = testing_support::RunProbe(Args(c.scenario), environment, "x\n");
     EXPECT_EQ(0, r.ExitStatus()) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("Dovrelt.cpp [" + std::string(c.line) + kError + "67]")) << r.out;
     EXPECT_EQ("A\r\n\x1A", File());

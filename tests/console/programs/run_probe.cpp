@@ -13,6 +13,7 @@
 //   run_probe end <file> <n> line 60 ends with EndRun(n), no key wait
 //   run_probe endfull <file> line 61 writes "B" to "/dev/full" (a full disk),
 //                            opened at line 60, line 62 ends with EndRun(0)
+//   run_probe returnfull <file> as endfull, but the main routine returns after line 61
 //   run_probe return <file>  the main routine simply returns
 //   run_probe crash <file>   line 70 writes to address 16 (a processor exception)
 //   run_probe abort <file>   line 75 calls abort() (a failed check of a library)
@@ -115,15 +116,17 @@ void ProbeMain() {
   } else if (g_scenario == "end") {
     SetSourceLine(60);
     EndRun(g_endCode);
-  } else if (g_scenario == "endfull") {
+  } else if (g_scenario == "endfull" || g_scenario == "returnfull") {
     SetSourceLine(60);
     OpenChannel("/dev/full", OpenMode::AppendOutput, 0, 2, std::nullopt);
     StatementHook();
     SetSourceLine(61);
     SelectFileOutput(2, 0x9001, 0x9002).LayOutAndWrite("B", 1, ItemSeparator::EndOfStatement, 0x9003, 0x9004);
     StatementHook();
-    SetSourceLine(62);
-    EndRun(0);
+    if (g_scenario == "endfull") {
+      SetSourceLine(62);
+      EndRun(0);
+    }
   }
 }
 
