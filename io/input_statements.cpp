@@ -89,6 +89,9 @@ void Store(const InputTarget& target, const SplitFieldResult& field) {
 size_t PromptAndReadLine(uint32_t location) {
   ConsolePort* port = CurrentConsolePort();
   if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, location);
+  // The files are complete before the prompt shows: a user who sees it may
+  // look at them at once.
+  FlushAllOutput(location);
   const InputContext& context = g_context;
   char text[kMaxPromptBytes + 2];
   size_t length = 0;
@@ -101,7 +104,6 @@ size_t PromptAndReadLine(uint32_t location) {
     text[length++] = ' ';
   }
   WriteToConsole(text, length, location);
-  FlushAllOutput(location);  // what the user may look at while answering
   size_t read = 0;
   if (!port->ReadLine(g_consoleLine, kConsoleLineBytes, &read)) port->EndRunWindowGone();
   return read;

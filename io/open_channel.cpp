@@ -241,7 +241,10 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
     state->outputCapacity = static_cast<uint32_t>(OutputBufferSize());
   }
 
-  // 11-12: the absolute name, the open.
+  // 11-12: the absolute name, the open. Bytes other channels hold back are
+  // written first: this channel may be the same file, and its size and last
+  // byte are read below.
+  FlushAllOutput(kOpenFailed);
   FileSystem& files = CurrentFileSystem();
   FullName fullName;
   if (int error = files.FullPath(fileName, fullName)) RaiseOsError(error, kOpenFailed);

@@ -126,6 +126,9 @@ void BreakProcedure() {
 }
 
 void EndRun(uint16_t code) {
+  // What buffered output still holds is written while a failure can be
+  // reported, at the end statement; the termination only closes quietly.
+  FlushAllOutput(kPendingOutputLocation);
   g_terminating = true;
   g_exitCode = code;
   TerminateRun();
@@ -178,6 +181,8 @@ void RunUntilTerminated(void (*mainRoutine)()) {
   g_insideBoundary = true;
   try {
     mainRoutine();
+    // A main routine that returns ends the run as the end statement does.
+    FlushAllOutput(kPendingOutputLocation);
     TerminateRun();
   } catch (const RunUnwind&) {
   } catch (const std::exception& e) {

@@ -80,6 +80,15 @@ RunServices ConsoleRunServices() {
   return services;
 }
 
+// The fatal-signal handler's restorer. A failed check inside a library
+// (SIGABRT) gets no report, but what buffered output holds back still
+// reaches the files, as it would have without the buffer; after a processor
+// exception's report nothing is left to write.
+void RestoreAfterFatalSignal() {
+  WritePendingOutputFromSignal();
+  RestoreTerminal();
+}
+
 void ShowStartUpFailure(const char* text) {
   ShowMessageBox(MessageCaption(), text, MessageBoxIcon::Stop);
 }
@@ -136,7 +145,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   // 7. The processor-exception handler, its texts prepared now.
   PrepareUserStore();
   PrepareFatalReport();
-  InstallFatalSignalHandlers(&ReportFatalException, &RestoreTerminal, &RepeatFatalMessage);
+  InstallFatalSignalHandlers(&ReportFatalException, &RestoreAfterFatalSignal, &RepeatFatalMessage);
 
   // 8. The run's services, the error report, the floating unit.
   SetRunServices(ConsoleRunServices());

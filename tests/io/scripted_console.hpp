@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ class ScriptedConsole final : public ConsolePort {
   bool keyWaiting = false;
   std::vector<std::string> writes;
   std::deque<std::optional<std::string>> lines;
+  // Called as a line read starts, while the program waits for the user.
+  std::function<void()> onReadLine;
 
   Designation CheckWindow() const override { return designation; }
   uint16_t CursorColumn() const override { return column; }
@@ -45,6 +48,7 @@ class ScriptedConsole final : public ConsolePort {
   // Enter leaves the cursor at the start of the next row, as the line
   // editor does.
   bool ReadLine(char* buffer, size_t maximum, size_t* length) override {
+    if (onReadLine) onReadLine();
     if (lines.empty() || !lines.front()) return false;
     std::string line = lines.front()->substr(0, maximum);
     lines.pop_front();

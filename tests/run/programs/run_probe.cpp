@@ -6,9 +6,14 @@
 //
 //   run_probe input <file>   line 20 asks "? " for a line, line 30 writes it
 //                            to the file, line 40 ends with EndRun(0)
+//   run_probe ask <file>     as input, but line 25 asks with the program's
+//                            own input statement
 //   run_probe loop <file>    line 45 shows "computing", lines 50-52 loop for ever
 //   run_probe error <file>   line 284 deletes a file that does not exist
 //   run_probe end <file> <n> line 60 ends with EndRun(n), no key wait
+//   run_probe endfull <file> line 61 writes "B" to "/dev/full" (a full disk),
+//                            opened at line 60, line 62 ends with EndRun(0)
+//   run_probe returnfull <file> as endfull, but the main routine returns after line 61
 //   run_probe return <file>  the main routine simply returns
 //   run_probe crash <file>   line 70 writes to address 16 (a processor exception)
 //   run_probe abort <file>   line 75 calls abort() (a failed check of a library)
@@ -24,7 +29,9 @@
 #include "run/start_up.hpp"
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
+#include "io/input_statements.hpp"
 #include "io/output_target.hpp"
+#include "values/string_value.hpp"
 
 namespace {
 
@@ -55,7 +62,18 @@ void ProbeMain() {
   WriteToFile("A");
   StatementHook();
 
-  if (g_scenario == "input") {
+  if (g_scenario == "ask") {
+    SetSourceLine(25);
+    StringVariable reply;
+    SelectConsoleInput(InputStatement::LineInput, 2, "? ");
+    ReadLineInto(reply);
+    StatementHook();
+    SetSourceLine(30);
+    WriteToFile(reply.bytes());
+    StatementHook();
+    SetSourceLine(40);
+    EndRun(0);
+  } else if (g_scenario == "input") {
     SetSourceLine(20);
     WriteToConsole("? ", ItemSeparator::Adjacent);
     char line[256];
@@ -98,6 +116,17 @@ void ProbeMain() {
   } else if (g_scenario == "end") {
     SetSourceLine(60);
     EndRun(g_endCode);
+  } else if (g_scenario == "endfull" || g_scenario == "returnfull") {
+    SetSourceLine(60);
+    OpenChannel("/dev/full", OpenMode::AppendOutput, 0, 2, std::nullopt);
+    StatementHook();
+    SetSourceLine(61);
+    SelectFileOutput(2, 0x9001, 0x9002).LayOutAndWrite("B", 1, ItemSeparator::EndOfStatement, 0x9003, 0x9004);
+    StatementHook();
+    if (g_scenario == "endfull") {
+      SetSourceLine(62);
+      EndRun(0);
+    }
   }
 }
 

@@ -1,0 +1,227 @@
+// Buffered output seen from outside the run: the statement hook writes bytes
+// that have waited a second, and every way a run stops or asks leaves the
+// file as the unbuffered run would (the probe through the real start-up,
+// with DOVRELT_OUTPUT_BUFFER set).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/run_control.hpp"
+#include "io/channel_table.hpp"
+#include "io/output_buffering.hpp"
+#include "io/print_items.hpp"
+#include "support/child_process.hpp"
+#include "support/probe_process.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace dovrelt {
+namespace {
+
+using testing_support::BuiltFile;
+using testing_support::ChildProcess;
+using testing_support::ProbeProcess;
+using testing_support::ProbeResult;
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+
+// ---- the statement hook ------------------------------------------------------------
+
+// The one test that waits for the clock: a computation of statements that
+// prints once and then only runs its hooks.
+TEST(BufferedOutputHook, BytesThatWaitedASecondReachTheFileAtAHook) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "slow.txt";
+  SetOutputBufferSize(1 << 10);
+  OpenChannel(path, OpenMode::NewOutput, ShareRead, 1, std::nullopt);
+  SelectFileOutput(1);
+  EmitStringItem("row", ItemSeparator::EndOfStatement);
+  const auto written = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) StatementHook();
+  EXPECT_EQ("", ReadFileBytes(path));  // held, not written at every hook
+
+  auto seen = written;
+  while (ReadFileBytes(path).empty() && seen - written < std::chrono::seconds(3)) {
+    for (int i = 0; i < 20; ++i) StatementHook();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    seen = std::chrono::steady_clock::now();
+  }
+  EXPECT_EQ("row\r\n", ReadFileBytes(path));
+  EXPECT_GE(seen - written, std::chrono::milliseconds(1000));
+  EXPECT_LT(seen - written, std::chrono::milliseconds(2000));
+  CloseAllChannels();
+  SetOutputBufferSize(0);
+}
+
+// ---- every way out of a run ----------------------------------------------------------
+
+// What the console shows (UTF-8): 任意のキーを押してください
+const std::string kPressAnyKey =
+    "\r\n\xE4\xBB\xBB\xE6\x84\x8F\xE3\x81\xAE\xE3\x82\xAD\xE3\x83\xBC\xE3\x82\x92\xE6\x8A\xBC\xE3\x81\x97\xE3\x81\xA6"
+    "\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84";
+const std::string kError = "\xE8\xA1\x8C]:\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC[";  // 行]:エラー[
+
+class BufferedRunEndingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(BuiltFile("run_probe"))) GTEST_SKIP() << "run_probe not built";
+  }
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"DOVRELT_ERROR_RECORD", folder_ / "error-record"},
+            {"DOVRELT_MACHINE_ENVIRONMENT", folder_ / "no-machine-settings"},
+            {"DOVRELT_USER_ENVIRONMENT", folder_ / "environment"},
+            {"DOVRELT_OUTPUT_BUFFER", "1M"},
+            {"TERM", "dumb"}};
+  }
+  std::vector<std::string> Args(const std::string& scenario, std::vector<std::string> more = {}) const {
+    std::vector<std::string> args{BuiltFile("run_probe"), scenario, file_};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::string File() const { return ReadFileBytes(file_); }
+
+  ScratchFolder folder_;
+  std::string file_ = folder_ / "out.txt";
+};
+
+// The probe writes "A" at once, then ends its way; the file afterwards is
+// the unbuffered run's (a fatal signal leaves no mark: the files are not
+// closed).
+TEST_F(BufferedRunEndingTest, EveryWayOutLeavesTheBytesOfTheUnbufferedRun) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> more;
+    std::string input;
+    int exitStatus;  // -1: ended by `signal`
+    int signal;
+    std::string file;
+  } const cases[] = {
+      {"end", {"3"}, "", 3, 0, "A\r\n\x1A"},
+      {"return", {}, "", 0, 0, "A\r\n\x1A"},
+      {"input", {}, "typed\n", 0, 0, "A\r\ntyped\r\n\x1A"},
+      {"ask", {}, "typed\n", 0, 0, "A\r\ntyped\r\n\x1A"},
+      {"ask", {}, "", 0, 0, "A\r\n\x1A"},  // the window closed at the prompt
+      {"error", {}, "x\n", 0, 0, "A\r\n\x1A"},
+      {"oserror", {}, "x\n", 0, 0, "A\r\n\x1A"},
+      {"crash", {}, "", -1, SIGSEGV, "A\r\n"},
+      {"abort", {}, "", -1, SIGABRT, "A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " '" + c.input + "'");
+    std::filesystem::remove(file_);
+    const ProbeResult r = testing_support::RunProbe(Args(c.scenario, c.more), Environment(), c.input);
+    if (c.exitStatus >= 0) {
+      EXPECT_EQ(c.exitStatus, r.ExitStatus()) << r.err;
+    } else {
+      EXPECT_EQ(c.signal, r.Signal()) << r.err;
+    }
+    EXPECT_EQ(c.file, File());
+  }
+}
+
+// The run ends (the end statement, the main routine returning) with bytes
+// still held for a full disk: the disk-full error is reported, as it is
+// without the buffer at the statement that wrote them.
+TEST_F(BufferedRunEndingTest, AFullDiskFoundAtTheEndOfTheRunIsReported) {
+  struct Case {
+    const char* scenario;
+    const char* setting;
+    const char* line;
+  } const cases[] = {
+      {"endfull", "0", "61"},
+      {"endfull", "1M", "62"},
+      {"returnfull", "0", "61"},
+      {"returnfull", "1M", "61"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " " + c.setting);
+    std::filesystem::remove(file_);
+    auto environment = Environment();
+    environment.emplace_back("DOVRELT_OUTPUT_BUFFER", c.setting);  // the later value counts
+    const ProbeResult r = testing_support::RunProbe(Args(c.scenario), environment, "x\n");
+    EXPECT_EQ(0, r.ExitStatus()) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("Dovrelt.cpp [" + std::string(c.line) + kError + "67]")) << r.out;
+    EXPECT_EQ("A\r\n\x1A", File());
+  }
+}
+
+TEST_F(BufferedRunEndingTest, ABreakOrAClosedWindowDuringAComputation) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(file_);
+    ProbeProcess child(Args("loop"), Environment(), "x\n");
+    ASSERT_TRUE(child.WaitForOutput("computing\r\n"));
+    child.Signal(signal);
+    const ProbeResult r = child.Finish();
+    EXPECT_EQ(0, r.ExitStatus()) << r.err;
+    EXPECT_EQ("A\r\n\x1A", File());
+  }
+}
+
+// The probe's "input" scenario reads its line from the console port itself,
+// no input statement: that wait is no point where bytes are written, so the
+// file shows whether the setting took effect.
+TEST_F(BufferedRunEndingTest, StartUpTakesTheSettingFromTheEnvironment) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string fileDuringTheWait;
+  } const cases[] = {{std::nullopt, "A\r\n"}, {"", "A\r\n"}, {"0", "A\r\n"}, {"1M", ""}, {"64k", ""}, {"7", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.value_or("(unset)"));
+    std::filesystem::remove(file_);
+    for (const auto& [name, value] : Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+    testing_support::ScopedEnvironment setting("DOVRELT_OUTPUT_BUFFER", c.setting);
+    ChildProcess child(Args("input"));
+    ASSERT_TRUE(child.Started());
+    ASSERT_NE(std::string::npos, child.ReadOutputUntil("? ", 10000).find("? "));
+    EXPECT_EQ(c.fileDuringTheWait, File());
+    child.WriteInput("typed\n");
+    EXPECT_EQ(0, child.Finish(10000));
+    EXPECT_EQ("A\r\ntyped\r\n\x1A", File());
+  }
+  for (const auto& [name, value] : Environment()) ::unsetenv(name.c_str());
+}
+
+// While the program waits for the user (a prompt, the key after an error or
+// a break report) the file already holds every byte written before.
+TEST_F(BufferedRunEndingTest, TheFileIsCompleteWhileTheRunWaits) {
+  struct Case {
+    const char* scenario;
+    bool breakKey;  // Ctrl+C once the computation shows
+    std::string waitsAfter;
+    std::string answer;
+    std::string fileAtTheEnd;
+  } const cases[] = {
+      {"ask", false, "? ", "typed\n", "A\r\ntyped\r\n\x1A"},
+      {"error", false, kPressAnyKey, "x\n", "A\r\n\x1A"},
+      {"loop", true, kPressAnyKey, "x\n", "A\r\n\x1A"},
+  };
+  for (const auto& [name, value] : Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    std::filesystem::remove(file_);
+    ChildProcess child(Args(c.scenario));
+    ASSERT_TRUE(child.Started());
+    if (c.breakKey) {
+      ASSERT_NE(std::string::npos, child.ReadOutputUntil("computing\r\n", 10000).find("computing\r\n"));
+      ::kill(child.Pid(), SIGINT);
+    }
+    ASSERT_NE(std::string::npos, child.ReadOutputUntil(c.waitsAfter, 10000).find(c.waitsAfter)) << child.output;
+    int status = 0;
+    ASSERT_EQ(0, ::waitpid(child.Pid(), &status, WNOHANG));  // still waiting
+    EXPECT_EQ("A\r\n", File());
+    child.WriteInput(c.answer);
+    EXPECT_EQ(0, child.Finish(10000));
+    EXPECT_EQ(c.fileAtTheEnd, File());
+  }
+  for (const auto& [name, value] : Environment()) ::unsetenv(name.c_str());
+}
+
+}  // namespace
+}  // namespace dovrelt
