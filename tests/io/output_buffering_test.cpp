@@ -17,6 +17,7 @@
 #include "support/expect_raise.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
+#include "values/error_codes.hpp"
 #include "values/string_value.hpp"
 
 namespace dovrelt {
