@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "io/map_os_error.hpp"
-#include "io/output_buffering.hpp"
 
 namespace dovrelt {
 
@@ -20,8 +19,6 @@ const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, s
     available = std::min({static_cast<size_t>(ahead.length) - offset, left, limit});
     return ahead.bytes.get() + offset;
   }
-  // A file read while its own bytes wait in an output buffer reads them.
-  FlushAllOutput(location);
   FileSystem& files = CurrentFileSystem();
   ahead.length = 0;
   if (state.handlePosition != position) {
