@@ -10,8 +10,9 @@
 // and never past the end of one line: the line editor throws away type-ahead
 // when a line ends, and with piped input every answer is there at once, so
 // reading ahead would lose the answers to later prompts. The end of input is
-// the window being closed. SIGINT (Ctrl+C on a terminal in cooked mode) sets
-// the break flag from its handler; SIGHUP and SIGTERM close the window.
+// the window being closed, and so is a read error. SIGINT (Ctrl+C on a
+// terminal in cooked mode) sets the break flag from its handler; SIGHUP,
+// SIGTERM and the other signals that would end the process close the window.
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,14 +33,9 @@ class PlainStreamBackend final : public ConsoleBackend {
  public:
   PlainStreamBackend(int inputFd, int outputFd, volatile std::sig_atomic_t* breakFlag)
       : in_(inputFd), out_(outputFd) {
+    // SIGPIPE is ignored from here on: a reader that goes away is the
+    // window closing, not the end of the process.
     InstallConsoleSignals(breakFlag, false);
-    // A reader that goes away is the window closing, not the end of the
-    // process: the run still closes its files.
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previousPipe_);
     open_ = true;
   }
   ~PlainStreamBackend() override { Close(); }
@@ -122,7 +118,6 @@ class PlainStreamBackend final : public ConsoleBackend {
     if (!open_) return;
     open_ = false;
     RemoveConsoleSignals();
-    sigaction(SIGPIPE, &previousPipe_, nullptr);
   }
 
  private:
@@ -150,7 +145,14 @@ class PlainStreamBackend final : public ConsoleBackend {
       char c;
       ssize_t n = ::read(in_, &c, 1);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+      if (n < 0) {
+        // A read error is the window going away; what was typed of the line
+        // so far is no answer.
+        raw_.clear();
+        closed_ = true;
+        return;
+      }
+      if (n == 0) {
         ended_ = true;
         break;
       }
@@ -178,7 +180,6 @@ class PlainStreamBackend final : public ConsoleBackend {
   int in_;
   int out_;
   ConsoleEncoding encoding_;
-  struct sigaction previousPipe_;
   bool open_ = false;
   bool closed_ = false;
   bool ended_ = false;

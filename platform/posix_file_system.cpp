@@ -339,6 +339,8 @@ class PosixFiles final : public FileSystem {
     }
     if (error) {
       Calls().close(fd);
+      // The exclusive create made this file; it goes again with the open.
+      if (creation == FileCreation::CreateNew) Calls().unlink(path.c_str());
       return error;
     }
     handle = fd;
