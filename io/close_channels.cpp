@@ -1,38 +1,44 @@
 // `CloseChannels` and `CloseAllChannels`: unbinding file numbers and closing
 // their file slots. Every text file this system writes gets its single
-// `EndOfFileMark` here, after its last line. Closing never fails visibly: a
-// failed write of the mark or a failed close is not reported.
+// `EndOfFileMark` here, after its last line. A closing statement whose file
+// did not get its mark (the disk full, a write fault) reports a write fault
+// once every listed number is closed, so a file left incomplete does not go
+// unnoticed; closing all at the end of the run reports nothing.
 #include "io/channel_table.hpp"
+#include "io/map_os_error.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
 namespace {
 
 constexpr uint32_t kCloseNumberRange = 0x1E01;
+constexpr uint32_t kCloseMarkFailed = 0x1E02;
 
-void CloseFileSlot(ChannelSlot& slot) {
+// Returns the failure that kept the mark out of the file (0 for none).
+int CloseFileSlot(ChannelSlot& slot) {
   FileSystem& files = CurrentFileSystem();
   FileState* state = slot.state.get();
+  int error = 0;
   if (state && (slot.kind == ChannelKind::OutputFile || slot.kind == ChannelKind::AppendFile)) {
     const char mark = static_cast<char>(kEndOfFileMark);
     size_t written = 0;
-    if (state->handlePosition == state->position || files.Seek(slot.handle, state->position) == 0) {
-      files.Write(slot.handle, &mark, 1, written);
-    }
+    if (state->handlePosition != state->position) error = files.Seek(slot.handle, state->position);
+    if (!error) error = files.Write(slot.handle, &mark, 1, written);
   }
   files.Close(slot.handle);
   slot.handle = kNoFileHandle;
   slot.kind = ChannelKind::Empty;
   slot.state.reset();
   slot.fullPath[0] = '\0';
+  return error;
 }
 
-void CloseNumber(uint16_t fileNumber) {
+int CloseNumber(uint16_t fileNumber) {
   ChannelSlot* slot = BoundSlot(fileNumber);
-  if (slot == nullptr) return;
+  if (slot == nullptr) return 0;
   UnbindFileNumber(fileNumber);
   // A device slot stays; it only loses this number.
-  if (slot->IsFile()) CloseFileSlot(*slot);
+  return slot->IsFile() ? CloseFileSlot(*slot) : 0;
 }
 
 }  // namespace
@@ -42,10 +48,13 @@ void CloseChannels(std::span<const uint16_t> fileNumbers) {
     CloseAllChannels();
     return;
   }
+  int failed = 0;
   for (uint16_t fileNumber : fileNumbers) {
     if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(50, kCloseNumberRange);
-    CloseNumber(fileNumber);
+    int error = CloseNumber(fileNumber);
+    if (!failed) failed = error;
   }
+  if (failed) RaiseOsError(failed, kCloseMarkFailed, FileOperation::Write);
 }
 
 void CloseChannels(std::initializer_list<uint16_t> fileNumbers) {
