@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string store = Folder() + "/store";
   Write(store, data, size);
-  for (const char* name : {"XLINE", "XMODL", "XMODE", "XADDR", ""}) {
+  for (const char* name : {"XLINE", "XMODL", "XADDR", "RuntimeFolder", ""}) {
     std::string text;
     if (ReadStoreText(store, name, &text) == StoreRead::Ok && text.size() > size) std::abort();
     uint64_t number = 0;
