@@ -192,6 +192,37 @@ TEST_P(IoFaultTest, EveryCallFailing) {
               reported);
 }
 
+// The file size limit of the process (`ulimit -f 4`, a quota): the write
+// that meets it fails, and the run reports a write fault instead of being
+// ended by SIGXFSZ; the other file is closed with its mark.
+TEST(FileSizeLimit, EndsTheRunWithAWriteFault) {
+  for (const std::string& built : {kProgram, kMakeSampleCd})
+    if (!fs::exists(built)) GTEST_SKIP() << built << " not built";
+  std::signal(SIGPIPE, SIG_IGN);
+  ScratchFolder scratch;
+  const std::string root = fs::canonical(scratch.path()).string();
+  fs::create_directories(root + "/work");
+  ASSERT_EQ(0, RunCommand({kMakeSampleCd, root + "/cd", "--sheets", "533944,533945,533946,533955", "--duplicate",
+                           "533945", "--nodata-row", "533946:3", "--short-row", "533946:2:17"})
+                   .status);
+  ChildProcess child({"sh", "-c",
+                      "ulimit -f 4 && cd " + ShellQuote({root + "/work"}) + " && exec env " +
+                          ShellQuote({"DOVRELT_DRIVES=r:" + root + "/cd", "XDG_CONFIG_HOME=" + root + "/config",
+                                      kProgram})});
+  ASSERT_TRUE(child.Started());
+  child.WriteInput(kAnswers);
+  child.CloseInput();
+  EXPECT_EQ(0, child.Finish(20000));
+  EXPECT_NE(std::string::npos, child.output.find("エラー[67]")) << child.output;
+  // Cut at the limit (sh counts its blocks as 512 or 1024 bytes).
+  const auto mif = fs::file_size(root + "/work/edge.MIF");
+  EXPECT_GT(mif, 0u);
+  EXPECT_LE(mif, 4096u);
+  const std::string cells = ReadFileBytes(root + "/work/edge.txt");
+  ASSERT_FALSE(cells.empty());
+  EXPECT_EQ('\x1A', cells.back());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, IoFaultTest,
                          ::testing::Combine(::testing::Values("once", "from", "nospc"), ::testing::Range(0, kShards)),
                          [](const auto& info) {
