@@ -32,7 +32,7 @@ void DeleteNamedFile(std::string_view name) {
     }
   }
 
-  if (int failed = files.Delete(fullName)) RaiseOsError(failed, kDeleteFailed);
+  if (int failed = files.Delete(fullName)) RaiseOsError(failed, kDeleteFailed, FileOperation::Write);
 }
 
 void DeleteNamedFile() {

@@ -122,12 +122,13 @@ size_t FirstEmptyFileSlot() {
   return 0;
 }
 
-// Closes a handle unless the open got through.
+// Closes a handle unless the open got through; a file the open made new is
+// removed again, so a failed open leaves no empty file behind.
 class HandleGuard {
  public:
-  HandleGuard() = default;
+  explicit HandleGuard(FileOperation operation) : operation_(operation) {}
   ~HandleGuard() {
-    if (handle_ != kNoFileHandle) CurrentFileSystem().Close(handle_);
+    if (handle_ != kNoFileHandle) Undo();
   }
   HandleGuard(const HandleGuard&) = delete;
   HandleGuard& operator=(const HandleGuard&) = delete;
@@ -137,14 +138,25 @@ class HandleGuard {
     handle_ = kNoFileHandle;
     return h;
   }
+  // The file behind the handle was created by this open.
+  void Created(const FullName* name) { created_ = name; }
   // The operating system's failure, after the handle is closed.
   [[noreturn]] void Fail(int error) {
-    CurrentFileSystem().Close(Release());
-    RaiseOsError(error, kOpenFailed);
+    Undo();
+    RaiseOsError(error, kOpenFailed, operation_);
   }
 
  private:
+  void Undo() {
+    FileSystem& files = CurrentFileSystem();
+    files.Close(Release());
+    if (created_) files.Delete(*created_);
+    created_ = nullptr;
+  }
+
+  FileOperation operation_;
   FileHandle handle_ = kNoFileHandle;
+  const FullName* created_ = nullptr;
 };
 
 }  // namespace
@@ -248,10 +260,16 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   FileSystem& files = CurrentFileSystem();
   FullName fullName;
   if (int error = files.FullPath(fileName, fullName)) RaiseOsError(error, kOpenFailed);
-  HandleGuard guard;
+  // A failure to read an existing file is a read fault; one that may create
+  // or change a file is a write fault.
+  const FileOperation operation =
+      rule.creation == FileCreation::OpenExisting && rule.access == FileAccess::Read ? FileOperation::Read
+                                                                                     : FileOperation::Write;
+  HandleGuard guard(operation);
   if (int error = files.Open(fullName, rule.access, SharingFor(share), rule.creation, guard.handle())) {
-    RaiseOsError(error, kOpenFailed);
+    RaiseOsError(error, kOpenFailed, operation);
   }
+  if (rule.creation == FileCreation::CreateNew) guard.Created(&fullName);
 
   // 13: size and position; an append replaces a final end-of-file mark.
   uint64_t size = 0;

@@ -123,6 +123,8 @@ void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
 }
 
+int WritePendingOutput(ChannelSlot& slot) { return HasPending(slot) ? WritePending(slot) : 0; }
+
 void FlushSlotOutput(ChannelSlot& slot, uint32_t location) {
   if (!HasPending(slot)) return;
   if (int error = WritePending(slot)) RaiseOsError(error, location, FileOperation::Write);

@@ -39,6 +39,10 @@ bool IsBufferedOutput(const ChannelSlot& slot);
 // first when they do not fit (and the bytes directly when they never would).
 void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
 
+// Writes the slot's pending bytes; returns the OS error when the file takes
+// less than all of them (what did not fit is dropped), 0 otherwise.
+int WritePendingOutput(ChannelSlot& slot);
+
 // Writes the slot's pending bytes. Raises the write fault (at `location`)
 // when the file takes less than all of them.
 void FlushSlotOutput(ChannelSlot& slot, uint32_t location);

@@ -30,9 +30,11 @@ inline constexpr uint32_t kDeleteMemory = 0x8606;       // kOutOfMemory
 
 // `CloseChannels`
 inline constexpr uint32_t kCloseNumberRange = 0x1E01;  // kBadFileNumber
-// Buffered output that cannot be written at an explicit close, or when the
-// statement hook writes what has waited a second
-inline constexpr uint32_t kPendingOutputLocation = 0x1E02;  // translated from the system
+// A closing statement whose file did not get all its bytes or its mark
+inline constexpr uint32_t kCloseWriteFailed = 0x1E02;  // translated from the system
+// Buffered output that cannot be written when the statement hook writes what
+// has waited a second
+inline constexpr uint32_t kPendingOutputLocation = 0x1E03;  // translated from the system
 
 // Output statements: where the target is selected
 inline constexpr uint32_t kPrintConsoleUnknown = 0x5201;  // kNoConsoleWindow

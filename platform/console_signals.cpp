@@ -10,7 +10,12 @@
 namespace dovrelt {
 namespace {
 
-constexpr int kAll[] = {SIGWINCH, SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGTSTP, SIGCONT};
+// Every signal whose default action would end the process and that is not
+// a processor exception (those go to the fatal handler) is one of these:
+// apart from the break, size, stop and continue signals, each is taken as
+// the window being closed, so the run still closes its files.
+constexpr int kAll[] = {SIGWINCH, SIGHUP,  SIGTERM,   SIGQUIT, SIGINT,  SIGTSTP, SIGCONT,
+                        SIGUSR1,  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr int kCount = sizeof kAll / sizeof kAll[0];
 
 volatile std::sig_atomic_t g_flags[5];
@@ -26,7 +31,13 @@ void OnSignal(int signal) {
     case SIGWINCH: g_flags[Slot(ConsoleSignal::Resize)] = 1; break;
     case SIGHUP:
     case SIGTERM:
-    case SIGQUIT: g_flags[Slot(ConsoleSignal::HangUp)] = 1; break;
+    case SIGQUIT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGALRM:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGXCPU: g_flags[Slot(ConsoleSignal::HangUp)] = 1; break;
     case SIGINT:
       g_flags[Slot(ConsoleSignal::Interrupt)] = 1;
       if (g_breakFlag) *g_breakFlag = 1;
@@ -49,8 +60,20 @@ void Install(int index) {
   g_installed[index] = true;
 }
 
-bool ForTerminalOnly(int signal) {
-  return signal == SIGWINCH || signal == SIGTSTP || signal == SIGCONT || signal == SIGQUIT;
+bool ForTerminalOnly(int signal) { return signal == SIGWINCH || signal == SIGTSTP || signal == SIGCONT; }
+
+// A write past the file size limit and a write to a pipe nobody reads then
+// fail with EFBIG and EPIPE and take the error path (a write fault, the
+// console gone) instead of ending the process. They stay ignored after the
+// console is removed: the files are closed after the window, and their last
+// bytes may meet the same limit.
+void IgnoreWriteLimitSignals() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  PosixSystemCalls().sigaction(SIGXFSZ, &ignore, nullptr);
+  PosixSystemCalls().sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 sigset_t ConsoleSignalSet() {
@@ -70,6 +93,7 @@ bool AnyFlag() {
 
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal) {
   g_breakFlag = breakFlag;
+  IgnoreWriteLimitSignals();
   for (int i = 0; i < kCount; ++i) {
     if (!terminal && ForTerminalOnly(kAll[i])) continue;
     Install(i);

@@ -12,14 +12,15 @@ namespace dovrelt {
 
 enum class ConsoleSignal {
   Resize,     // SIGWINCH
-  HangUp,     // SIGHUP, SIGTERM (and SIGQUIT on a terminal)
+  HangUp,     // SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU
   Interrupt,  // SIGINT
   Stop,       // SIGTSTP
   Continue,   // SIGCONT
 };
 
 // `terminal` adds the signals that only matter when the terminal is ours
-// (size changes, stop and continue, SIGQUIT). Installing again replaces.
+// (size changes, stop and continue). Installing again replaces. SIGXFSZ and
+// SIGPIPE are set to be ignored, for the rest of the process.
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal);
 void RemoveConsoleSignals();
 

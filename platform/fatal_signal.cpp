@@ -11,10 +11,11 @@
 namespace dovrelt {
 namespace {
 
-// The processor exceptions, then SIGABRT: a failed check inside a library
+// The processor exceptions (with a bad system call and a trap, which only
+// come from code gone wrong), then SIGABRT: a failed check inside a library
 // (a corrupt heap, say) is no processor exception and gets no report, but it
 // must not leave the terminal raw either.
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP, SIGABRT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 bool IsProcessorException(int signal) { return signal != SIGABRT; }

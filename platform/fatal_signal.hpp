@@ -1,6 +1,6 @@
-// Unexpected processor exceptions: SIGSEGV, SIGBUS, SIGILL and SIGFPE; and
-// SIGABRT, which only has the terminal restored (no report) before it takes
-// its default action.
+// Unexpected processor exceptions: SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS
+// and SIGTRAP; and SIGABRT, which only has the terminal restored (no report)
+// before it takes its default action.
 //
 // The handler runs on an alternate stack (a stack overflow still gets its
 // report), calls the report routine once, restores the terminal, and then

@@ -10,8 +10,9 @@
 // and never past the end of one line: the line editor throws away type-ahead
 // when a line ends, and with piped input every answer is there at once, so
 // reading ahead would lose the answers to later prompts. The end of input is
-// the window being closed. SIGINT (Ctrl+C on a terminal in cooked mode) sets
-// the break flag from its handler; SIGHUP and SIGTERM close the window.
+// the window being closed, and so is a read error. SIGINT (Ctrl+C on a
+// terminal in cooked mode) sets the break flag from its handler; SIGHUP,
+// SIGTERM and the other signals that would end the process close the window.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -31,14 +32,9 @@ class PlainStreamBackend final : public ConsoleBackend {
  public:
   PlainStreamBackend(int inputFd, int outputFd, volatile std::sig_atomic_t* breakFlag)
       : in_(inputFd), out_(outputFd) {
+    // SIGPIPE is ignored from here on: a reader that goes away is the
+    // window closing, not the end of the process.
     InstallConsoleSignals(breakFlag, false);
-    // A reader that goes away is the window closing, not the end of the
-    // process: the run still closes its files.
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    PosixSystemCalls().sigaction(SIGPIPE, &ignore, &previousPipe_);
     open_ = true;
   }
   ~PlainStreamBackend() override { Close(); }
@@ -121,7 +117,6 @@ class PlainStreamBackend final : public ConsoleBackend {
     if (!open_) return;
     open_ = false;
     RemoveConsoleSignals();
-    PosixSystemCalls().sigaction(SIGPIPE, &previousPipe_, nullptr);
   }
 
  private:
@@ -148,7 +143,14 @@ class PlainStreamBackend final : public ConsoleBackend {
       if (WaitForInput(in_, -1) == InputWait::Signalled) return;
       char c;
       ssize_t n = SysRead(in_, &c, 1);
-      if (n <= 0) {
+      if (n < 0) {
+        // A read error is the window going away; what was typed of the line
+        // so far is no answer.
+        raw_.clear();
+        closed_ = true;
+        return;
+      }
+      if (n == 0) {
         ended_ = true;
         break;
       }
@@ -176,7 +178,6 @@ class PlainStreamBackend final : public ConsoleBackend {
   int in_;
   int out_;
   ConsoleEncoding encoding_;
-  struct sigaction previousPipe_;
   bool open_ = false;
   bool closed_ = false;
   bool ended_ = false;

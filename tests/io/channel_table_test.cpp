@@ -2,7 +2,9 @@
 // operating-system failures.
 #include "io/channel_table.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -315,6 +317,86 @@ TEST_F(ChannelTest, DeleteRefusedByTheSystemIsTranslated) {
   seam.calls().unlink = &FailUnlink;
   EXPECT_RAISES(error_code::kWriteProtected, 0x8605, DeleteNamedFile("ro.txt"));
   EXPECT_EQ(static_cast<uint32_t>(EROFS), LastApiError());
+}
+
+// Seam entries that fail with EIO after a number of calls that succeed.
+int g_callsBeforeFault = 0;
+bool FaultNow() {
+  if (g_callsBeforeFault-- > 0) return false;
+  errno = EIO;
+  return true;
+}
+int FaultyFstat(int fd, struct stat* status) { return FaultNow() ? -1 : ::fstat(fd, status); }
+int FaultyOpen(const char* path, int flags, mode_t mode) { return FaultNow() ? -1 : ::open(path, flags, mode); }
+ssize_t FaultyWrite(int fd, const void* bytes, size_t count) { return FaultNow() ? -1 : ::write(fd, bytes, count); }
+int FaultyUnlink(const char* path) { return FaultNow() ? -1 : ::unlink(path); }
+
+// A failed create leaves no file, whichever later step failed, and EIO is a
+// read fault only where a file is read.
+TEST_F(ChannelTest, InputOutputFaultsOfOpenAndDelete) {
+  struct Case {
+    const char* what;
+    void (*install)(SystemCalls&);
+    int callsBeforeFault;
+    OpenMode mode;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"the create", [](SystemCalls& c) { c.open = &FaultyOpen; }, 0, kNew, 67},
+      {"the check after the create", [](SystemCalls& c) { c.fstat = &FaultyFstat; }, 0, kNew, 67},
+      {"the size after the create", [](SystemCalls& c) { c.fstat = &FaultyFstat; }, 1, kNew, 67},
+      {"the size of a binary file", [](SystemCalls& c) { c.fstat = &FaultyFstat; }, 1, OpenMode::BinaryNewWrite, 67},
+      {"the open of an input file", [](SystemCalls& c) { c.open = &FaultyOpen; }, 0, kInput, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.mode == kInput ? "in.txt" : "new.txt";
+    testing_support::SystemCallOverride seam;
+    c.install(seam.calls());
+    g_callsBeforeFault = c.callsBeforeFault;
+    EXPECT_RAISES(c.code, 0x2008, OpenChannel(name, c.mode, ShareDefault, 1, std::nullopt));
+    EXPECT_EQ(nullptr, BoundSlot(1));
+    EXPECT_EQ(c.mode == kInput, std::filesystem::exists(Path(name)));
+  }
+  // The exclusive create removes only what it made: a file that was there
+  // stays when the create is refused.
+  WriteFileBytes(Path("old.MIF"), "previous run");
+  {
+    testing_support::SystemCallOverride seam;
+    seam.calls().fstat = &FaultyFstat;
+    g_callsBeforeFault = 0;
+    EXPECT_RAISES(64, 0x2008, OpenChannel("old.MIF", kNew, ShareDefault, 1, std::nullopt));
+  }
+  EXPECT_EQ("previous run", ReadFileBytes(Path("old.MIF")));
+  {
+    testing_support::SystemCallOverride seam;
+    seam.calls().unlink = &FaultyUnlink;
+    g_callsBeforeFault = 0;
+    EXPECT_RAISES(67, 0x8605, DeleteNamedFile("old.MIF"));
+  }
+}
+
+// A file closed without its mark is a write fault of the closing
+// statement, reported after every listed number is closed; the closing at
+// the end of the run reports nothing.
+TEST_F(ChannelTest, CloseReportsAMissingMark) {
+  OpenChannel("a.txt", kNew, ShareRead, 1, std::nullopt);
+  OpenChannel("b.txt", kNew, ShareRead, 2, std::nullopt);
+  {
+    testing_support::SystemCallOverride seam;
+    seam.calls().write = &FaultyWrite;
+    g_callsBeforeFault = 0;
+    EXPECT_RAISES(67, 0x1E02, CloseChannels({1, 2}));
+  }
+  EXPECT_EQ(nullptr, BoundSlot(1));
+  EXPECT_EQ(nullptr, BoundSlot(2));
+  EXPECT_EQ("", ReadFileBytes(Path("a.txt")));
+  OpenChannel("c.txt", kNew, ShareRead, 3, std::nullopt);
+  testing_support::SystemCallOverride seam;
+  seam.calls().write = &FaultyWrite;
+  g_callsBeforeFault = 0;
+  CloseAllChannels();
+  EXPECT_EQ(nullptr, BoundSlot(3));
 }
 
 uint32_t g_observed = 0;

@@ -248,12 +248,13 @@ TEST_F(OutputBufferingTest, AFullDiskKeepsWhatWasWrittenInBothModes) {
 }
 
 // The bytes that wait reach the disk at a prompt or an explicit close: a
-// full disk there raises at that statement and keeps what fitted.
+// full disk there raises at that statement and keeps what fitted (a closing
+// statement still closes the file, with its mark if it fits).
 TEST_F(OutputBufferingTest, AFullDiskFoundWhenWaitingBytesAreWritten) {
   struct Case {
     const char* what;
     uint32_t location;
-  } const cases[] = {{"prompt", 0x4E02}, {"close", kPendingOutputLocation}};
+  } const cases[] = {{"prompt", 0x4E02}, {"close", kCloseWriteFailed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(root_ + "/full.txt");
@@ -272,9 +273,11 @@ TEST_F(OutputBufferingTest, AFullDiskFoundWhenWaitingBytesAreWritten) {
       EXPECT_EQ(1u, console.lines.size());
     } else {
       EXPECT_RAISES(error_code::kDiskFull, c.location, CloseChannels({1}));
-      ASSERT_NE(nullptr, BoundSlot(1));  // still open: the end of the run closes it
+      EXPECT_EQ(nullptr, BoundSlot(1));
     }
-    EXPECT_EQ(kItemBytes + 2, BoundSlot(1)->state->position);
+    if (BoundSlot(1) != nullptr) {
+      EXPECT_EQ(kItemBytes + 2, BoundSlot(1)->state->position);
+    }
     CloseAllChannels();
     EXPECT_EQ(Items(1) + "01", File("full.txt"));
   }

@@ -314,7 +314,10 @@ TEST_F(OutputTest, WriteToAFullDeviceRaises67) {
   OnFile(1);
   EXPECT_RAISES(error_code::kDiskFull, 0x5502, EmitNumberItem(NumericKind::Int16, 5, Sep::EndOfStatement));
   EXPECT_RAISES(error_code::kDiskFull, 0x5703, EmitStringItem("abc", Sep::EndOfStatement));
-  CloseChannels({1});  // the mark cannot be written either; that is not reported
+  // The mark cannot be written either: the closing statement says so, with
+  // the number unbound all the same.
+  EXPECT_RAISES(error_code::kDiskFull, 0x1E02, CloseChannels({1}));
+  EXPECT_EQ(nullptr, BoundSlot(1));
 }
 
 // A file that may not grow past 100 bytes (the process's file size limit):
