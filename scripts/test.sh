@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in the normal build and under the sanitizers,
-# then checks the installed program and the Debian package.
+# runs the normal build's tests once more with the output buffer on (every
+# test must hold in both output modes), then checks the installed program
+# and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,4 +14,5 @@ for config in build:OFF build-asan:ON; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+DOVRELT_OUTPUT_BUFFER=1M ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/package_test.sh build

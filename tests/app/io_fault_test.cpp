@@ -97,15 +97,17 @@ class IoFaultTest : public ::testing::TestWithParam<std::tuple<const char*, int>
     return files;
   }
 
-  Outcome Run(const std::string& mode, long at) {
+  // `buffer`: the output buffer the run takes ("" for none, whatever the
+  // environment of the tests says).
+  Outcome Run(const std::string& mode, long at, const std::string& buffer = "") {
     const std::string log = root_ + "/../" + fs::path(root_).filename().string() + ".log";
     fs::remove(log);
     const std::string command =
         "cd " + ShellQuote({Work()}) + " && exec env " +
         ShellQuote({"DOVRELT_DRIVES=r:" + root_ + "/cd", "XDG_CONFIG_HOME=" + root_ + "/config",
                     "DOVRELT_FAULT_ROOT=" + root_, "DOVRELT_FAULT_MODE=" + mode,
-                    "DOVRELT_FAULT_AT=" + std::to_string(at), "DOVRELT_FAULT_LOG=" + log, "LD_PRELOAD=" + kShim,
-                    kProgram}) +
+                    "DOVRELT_FAULT_AT=" + std::to_string(at), "DOVRELT_FAULT_LOG=" + log,
+                    "DOVRELT_OUTPUT_BUFFER=" + buffer, "LD_PRELOAD=" + kShim, kProgram}) +
         " 2>/dev/null";
     ChildProcess child({"sh", "-c", command});
     Outcome outcome;
@@ -158,11 +160,18 @@ class IoFaultTest : public ::testing::TestWithParam<std::tuple<const char*, int>
 };
 
 TEST_P(IoFaultTest, EveryCallFailing) {
-  const std::string mode = std::get<0>(GetParam());
+  std::string mode = std::get<0>(GetParam());
   const int shard = std::get<1>(GetParam());
+  // "buffered_<mode>": the same faults with a small output buffer, so that
+  // the bytes reach the files in pieces of several items.
+  std::string buffer;
+  if (mode.rfind("buffered_", 0) == 0) {
+    mode = mode.substr(9);
+    buffer = "300";
+  }
 
   // The run without a fault: a normal end, and the number of calls.
-  const Outcome clean = Run("count", 0);
+  const Outcome clean = Run("count", 0, buffer);
   ASSERT_EQ(0, clean.status);
   ASSERT_NE(std::string::npos, clean.transcript.find(kNormalEnd)) << clean.transcript;
   ASSERT_EQ("", Check("count", clean));
@@ -174,7 +183,7 @@ TEST_P(IoFaultTest, EveryCallFailing) {
   std::vector<std::string> failures;
   long tried = 0, reported = 0;
   for (long k = 1 + shard; k <= last; k += kShards) {
-    const Outcome run = Run(mode, k);
+    const Outcome run = Run(mode, k, buffer);
     ++tried;
     if (run.transcript.find(kErrorShown) != std::string::npos) ++reported;
     std::string wrong = Check(mode, run);
@@ -183,8 +192,9 @@ TEST_P(IoFaultTest, EveryCallFailing) {
       failures.push_back("k=" + std::to_string(k) + " (" + failed.substr(0, failed.find('\n')) + "):" + wrong);
     }
   }
-  // The faults must have reached the run: most of them end in a report.
-  EXPECT_GT(reported, tried / 2) << "of " << tried;
+  // The faults must have reached the run: most of them end in a report
+  // (with the buffer, fewer of the calls are writes).
+  EXPECT_GT(reported, buffer.empty() ? tried / 2 : tried / 4) << "of " << tried;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << tried << " runs went wrong, first: " << failures[0]
                                 << (failures.size() > 1 ? "\nlast: " + failures.back() : "");
   RecordProperty("runs", static_cast<int>(tried));
@@ -224,7 +234,8 @@ TEST(FileSizeLimit, EndsTheRunWithAWriteFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IoFaultTest,
-                         ::testing::Combine(::testing::Values("once", "from", "nospc"), ::testing::Range(0, kShards)),
+                         ::testing::Combine(::testing::Values("once", "from", "nospc", "buffered_once", "buffered_nospc"),
+                                            ::testing::Range(0, kShards)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
                          });
