@@ -2,8 +2,6 @@
 // handler with fixed buffers only.
 #include "console/fatal_report.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -108,7 +106,7 @@ void ReportFatalException(const FatalException& exception) {
 
 void RepeatFatalMessage(const FatalException&) {
   if (!g_shownOnTerminal) return;
-  WriteAll(STDERR_FILENO, g_message, g_messageLength);
+  WriteAll(kStandardErrorFd, g_message, g_messageLength);
 }
 
 }  // namespace dovrelt

@@ -18,6 +18,7 @@
 #include "io/map_os_error.hpp"
 #include "platform/console_backend.hpp"
 #include "platform/fatal_signal.hpp"
+#include "platform/process_start.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/user_store.hpp"
 #include "values/extended.hpp"
@@ -87,12 +88,13 @@ void ShowStartUpFailure(const char* text) {
 }  // namespace
 
 int RunProgram(const char* executablePath, void (*mainRoutine)()) {
-  // 1. The operating system's own error dialogs: a POSIX system has none;
-  //    a missing CD is an ordinary failed open.
+  // 1. The operating system's own error dialogs are kept away: a missing CD
+  //    is an ordinary failed open.
+  SuppressSystemErrorDialogs();
 
   // 2. The program name, from the path the executable was started by; the
   //    arguments are not used.
-  SetProgramName(ProgramNameFromPath(ShiftJisFromUtf8(executablePath ? executablePath : "")));
+  SetProgramName(ProgramNameFromPath(ShiftJisFromUtf8(ExecutablePath(executablePath))));
 
   // 3. The option block.
   ApplyOptionBlock(kBuiltInOptionBlock);

@@ -2,11 +2,10 @@
 // The open check compares absolute names without regard to letter case, so
 // a file open as "data.txt" is found also when it is named "DATA.TXT" or
 // "sub\..\data.txt".
-#include <cerrno>
-
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
 #include "platform/file_system.hpp"
+#include "platform/os_error_number.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "values/runtime_error.hpp"
 #include "values/string_stack.hpp"
@@ -31,7 +30,7 @@ void DeleteNamedFile(std::string_view name) {
   FullName fullName;
   int error = files.FullPath(name, fullName);
   if (!error) error = files.Probe(fullName);
-  if (error == ENOMEM) RaiseRuntimeError(7, kDeleteMemory);
+  if (error == OutOfMemoryOsError()) RaiseRuntimeError(7, kDeleteMemory);
   if (error) RaiseRuntimeError(63, kDeleteMissing);
 
   for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {

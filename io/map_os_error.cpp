@@ -1,8 +1,8 @@
-// `MapOsError`: errno to Windows error number to runtime error code.
+// `MapOsError`: the platform's error number to Windows error number to
+// runtime error code.
 #include "io/map_os_error.hpp"
 
-#include <cerrno>
-
+#include "platform/os_error_number.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -60,36 +60,7 @@ constexpr CodeFor kCodes[] = {
 }  // namespace
 
 uint32_t WindowsErrorNumber(int errorNumber, FileOperation operation) {
-  switch (errorNumber) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM: return 5;
-    case ENOMEM: return 8;
-    case ENOEXEC: return 11;
-    case ENXIO: return 15;  // a drive letter without a directory
-    case EXDEV: return 17;
-    case EROFS: return 19;
-    case ENODEV: return 21;
-    case ENOMEDIUM: return 21;
-    case EIO: return operation == FileOperation::Write ? 29 : 30;
-    case EBUSY:
-    case ETXTBSY: return 32;
-    case EAGAIN: return 33;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 112;
-    case ENOTSUP: return 50;
-    case EEXIST: return 80;
-    case EINVAL: return 87;
-    case ENAMETOOLONG:
-    case EILSEQ: return 123;
-    case EISDIR: return 267;
-    default: return 0x20000000u | static_cast<uint32_t>(errorNumber);  // no Windows equivalent
-  }
+  return WindowsErrorNumberOf(errorNumber, operation == FileOperation::Write);
 }
 
 uint16_t ErrorCodeForWindowsError(uint32_t windowsError) {

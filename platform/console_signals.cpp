@@ -125,6 +125,20 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds) {
   return result;
 }
 
+namespace {
+struct sigaction g_previousPipe;
+}  // namespace
+
+void IgnoreBrokenPipe() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_previousPipe);
+}
+
+void RestoreBrokenPipe() { sigaction(SIGPIPE, &g_previousPipe, nullptr); }
+
 void StopProcessForSignal() {
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);

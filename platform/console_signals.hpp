@@ -35,6 +35,12 @@ enum class InputWait { Readable, TimedOut, Signalled };
 // and not yet taken).
 InputWait WaitForInput(int fd, int timeoutMilliseconds);
 
+// A reader of standard output that goes away must not end the process
+// (SIGPIPE ignored, so the write fails instead); Restore puts back what
+// Ignore found.
+void IgnoreBrokenPipe();
+void RestoreBrokenPipe();
+
 // Stops the process the way SIGTSTP would have, and returns once it is
 // continued.
 void StopProcessForSignal();

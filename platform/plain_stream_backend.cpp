@@ -35,11 +35,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     InstallConsoleSignals(breakFlag, false);
     // A reader that goes away is the window closing, not the end of the
     // process: the run still closes its files.
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previousPipe_);
+    IgnoreBrokenPipe();
     open_ = true;
   }
   ~PlainStreamBackend() override { Close(); }
@@ -122,7 +118,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     if (!open_) return;
     open_ = false;
     RemoveConsoleSignals();
-    sigaction(SIGPIPE, &previousPipe_, nullptr);
+    RestoreBrokenPipe();
   }
 
  private:
@@ -178,7 +174,6 @@ class PlainStreamBackend final : public ConsoleBackend {
   int in_;
   int out_;
   ConsoleEncoding encoding_;
-  struct sigaction previousPipe_;
   bool open_ = false;
   bool closed_ = false;
   bool ended_ = false;

@@ -1,4 +1,4 @@
-// Output that a signal handler may make: write(2) and fixed buffers only.
+// Output that a signal handler may make: write(2) only.
 #include "platform/signal_safe_output.hpp"
 
 #include <unistd.h>
@@ -24,17 +24,6 @@ bool WriteAll(int fd, const void* bytes, size_t count) noexcept {
   }
   errno = savedErrno;
   return ok;
-}
-
-size_t FormatDecimal(uint64_t n, char* out) noexcept {
-  char reversed[kDecimalDigitsCapacity];
-  size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
 }
 
 }  // namespace dovrelt

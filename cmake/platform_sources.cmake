@@ -1,0 +1,90 @@
+# Which platform files go into the build. Every service of platform/ has one
+# interface header; its POSIX implementation sits in platform/ and its
+# Windows one in platform/windows/. The choice is made here, by file.
+
+# The POSIX files that have a Windows sibling in platform/windows/ (or, like
+# the terminal and the drive table, no Windows counterpart at all).
+set(DOVRELT_POSIX_ONLY_SOURCES
+  console_backend.cpp
+  console_signals.cpp
+  drive_table.cpp
+  fatal_signal.cpp
+  iconv_console_encoding.cpp
+  message_library.cpp
+  posix_error_number.cpp
+  posix_file_system.cpp
+  posix_process_start.cpp
+  shift_jis_path.cpp
+  signal_safe_output.cpp
+  terminal_backend.cpp
+  terminal_message_box.cpp
+  user_store.cpp)
+
+# The test files that exercise POSIX-only behaviour (the terminal, signals,
+# the error record as a file, the drive table, dlopen). Their Windows
+# counterparts are tests/<layer>/windows/*_test.cpp.
+set(DOVRELT_POSIX_ONLY_TESTS
+  platform/console_signals_test.cpp
+  platform/drive_table_test.cpp
+  platform/message_library_test.cpp
+  platform/posix_file_system_test.cpp
+  platform/user_store_test.cpp
+  platform/signal_safe_output_test.cpp
+  console/error_report_test.cpp
+  console/fatal_report_test.cpp
+  console/run_ending_test.cpp
+  console/run_terminal_test.cpp
+  console/terminal_console_test.cpp)
+
+# dovrelt_platform_sources(<list var>): keeps the files of this platform.
+function(dovrelt_platform_sources var)
+  set(kept)
+  foreach(src ${${var}})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/platform ${src})
+    get_filename_component(dir ${rel} DIRECTORY)
+    if(WIN32)
+      if(dir STREQUAL "" AND rel IN_LIST DOVRELT_POSIX_ONLY_SOURCES)
+        continue()
+      endif()
+    elseif(dir STREQUAL "windows")
+      continue()
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# dovrelt_platform_tests(<layer> <list var>): the test files of this platform.
+function(dovrelt_platform_tests layer var)
+  set(kept)
+  foreach(src ${${var}})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+    if(WIN32 AND rel IN_LIST DOVRELT_POSIX_ONLY_TESTS)
+      continue()
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  if(WIN32)
+    file(GLOB windows_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/windows/*_test.cpp)
+    list(APPEND kept ${windows_tests})
+  endif()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+if(WIN32)
+  # A static program that needs only the system's own DLLs.
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # GoogleTest from Debian's source package, built with the cross compiler.
+  set(DOVRELT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${DOVRELT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gmock)
+    target_compile_options(${t} PRIVATE -w)
+    if(NOT TARGET GTest::${t})
+      add_library(GTest::${t} ALIAS ${t})
+    endif()
+  endforeach()
+  set(GTest_FOUND TRUE)
+endif()
