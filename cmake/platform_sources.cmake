@@ -30,11 +30,28 @@ set(DOVRELT_POSIX_ONLY_TESTS
   platform/posix_file_system_test.cpp
   platform/user_store_test.cpp
   platform/signal_safe_output_test.cpp
+  io/channel_table_test.cpp
+  io/sequential_input_test.cpp
+  io/sequential_output_test.cpp
+  io/steady_allocation_test.cpp
+  app/conversion_run_test.cpp
+  console/plain_stream_test.cpp
   console/error_report_test.cpp
   console/fatal_report_test.cpp
   console/run_ending_test.cpp
   console/run_terminal_test.cpp
-  console/terminal_console_test.cpp)
+  console/terminal_console_test.cpp
+  tools/make_sample_cd_test.cpp
+  console/libraries/fixture_messages.cpp
+  console/libraries/fixture_without_lookup.cpp
+  console/programs/fatal_probe.cpp)
+
+# The test helpers' own system services.
+if(WIN32)
+  set(DOVRELT_TEST_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/windows/windows_test_environment.cpp)
+else()
+  set(DOVRELT_TEST_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/posix_test_environment.cpp)
+endif()
 
 # dovrelt_platform_sources(<list var>): keeps the files of this platform.
 function(dovrelt_platform_sources var)
@@ -54,16 +71,24 @@ function(dovrelt_platform_sources var)
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
-# dovrelt_platform_tests(<layer> <list var>): the test files of this platform.
-function(dovrelt_platform_tests layer var)
-  set(kept)
+# dovrelt_platform_test_files(<list var>): drops the POSIX-only test files
+# (tests, fixture programs and libraries) from a Windows build.
+function(dovrelt_platform_test_files var)
+  set(remaining)
   foreach(src ${${var}})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
     if(WIN32 AND rel IN_LIST DOVRELT_POSIX_ONLY_TESTS)
       continue()
     endif()
-    list(APPEND kept ${src})
+    list(APPEND remaining ${src})
   endforeach()
+  set(${var} ${remaining} PARENT_SCOPE)
+endfunction()
+
+# dovrelt_platform_tests(<layer> <list var>): the test files of this platform.
+function(dovrelt_platform_tests layer var)
+  set(kept ${${var}})
+  dovrelt_platform_test_files(kept)
   if(WIN32)
     file(GLOB windows_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/windows/*_test.cpp)
     list(APPEND kept ${windows_tests})
@@ -73,7 +98,7 @@ endfunction()
 
 if(WIN32)
   # A static program that needs only the system's own DLLs.
-  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS _USE_MATH_DEFINES UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
   # GoogleTest from Debian's source package, built with the cross compiler.
   set(DOVRELT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")

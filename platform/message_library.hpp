@@ -29,7 +29,9 @@ extern "C" {
 typedef int LookUpErrorTextRoutine(void* library, int code, char* buffer, int size);
 }
 
-inline constexpr char kMessageLibraryFileName[] = "dovrelt-messages.so";
+// The library's file name: "dovrelt-messages.so" on POSIX,
+// "dovrelt-messages.dll" on Windows.
+extern const char kMessageLibraryFileName[];
 inline constexpr char kLookUpRoutineName[] = "LookUpErrorText";
 inline constexpr char kRuntimeFolderValue[] = "RuntimeFolder";
 inline constexpr size_t kRuntimeFolderLimit = 247;
