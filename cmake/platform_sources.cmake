@@ -112,4 +112,16 @@ if(WIN32)
     endif()
   endforeach()
   set(GTest_FOUND TRUE)
+  set(DOVRELT_LINUX_BUILD_DIR "" CACHE PATH "The Linux build whose program the Windows one is compared with")
 endif()
+
+# The Windows program against the Linux one: the same pair from the same run.
+# Needs the Linux build (its dovrelt and make_sample_cd) beside this one.
+function(dovrelt_platform_end_to_end_tests)
+  if(WIN32 AND DOVRELT_LINUX_BUILD_DIR)
+    add_test(NAME ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/same_pair_as_linux.sh
+                     ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
+    set_tests_properties(ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,6 +1,6 @@
 // Test helpers' system services on Windows: a folder with a name of its own
 // under the temporary folder, and _putenv_s for the C runtime's environment
-// (which getenv reads).
+// and SetEnvironmentVariable for the environment.
 #include <windows.h>
 
 #include <cstdlib>
@@ -22,8 +22,17 @@ std::filesystem::path MakeTemporaryFolder() {
   std::abort();
 }
 
-void SetEnvironmentValue(const char* name, const char* value) { _putenv_s(name, value); }
-void UnsetEnvironmentValue(const char* name) { _putenv_s(name, ""); }
+// Both the C runtime's copy (getenv) and the process's own block (what a
+// child process inherits).
+void SetEnvironmentValue(const char* name, const char* value) {
+  _putenv_s(name, value);
+  SetEnvironmentVariableA(name, value);
+}
+
+void UnsetEnvironmentValue(const char* name) {
+  _putenv_s(name, "");
+  SetEnvironmentVariableA(name, nullptr);
+}
 
 void* MapZeroPages(size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY); }
 
