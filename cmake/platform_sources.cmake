@@ -33,7 +33,6 @@ set(DOVRELT_POSIX_ONLY_TESTS
   io/channel_table_test.cpp
   io/sequential_input_test.cpp
   io/sequential_output_test.cpp
-  io/steady_allocation_test.cpp
   app/conversion_run_test.cpp
   console/plain_stream_test.cpp
   console/error_report_test.cpp

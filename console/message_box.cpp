@@ -26,7 +26,10 @@ void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxI
 
 bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, const char* textUtf8,
                               size_t textLength, MessageBoxIcon icon) {
-  return PresentMessageBox(captionUtf8, captionLength, textUtf8, textLength, icon == MessageBoxIcon::Stop);
+  // Only the processor-exception report shows its box from here, and that
+  // box keeps the whole desktop waiting.
+  return PresentMessageBox(captionUtf8, captionLength, textUtf8, textLength, icon == MessageBoxIcon::Stop,
+                           /*systemModal=*/true);
 }
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {

@@ -16,9 +16,11 @@
 namespace dovrelt {
 
 // `caption` and `text` are UTF-8; `stopIcon` chooses the stop icon over the
-// warning icon. True when the box was shown to a user (and acknowledged);
-// false when it only went to standard error.
+// warning icon; `systemModal` keeps every window of the desktop waiting for
+// it (the processor-exception report's box), where the system has such
+// boxes. True when the box was shown to a user (and acknowledged); false
+// when it only went to standard error.
 bool PresentMessageBox(const char* caption, size_t captionLength, const char* text, size_t textLength,
-                       bool stopIcon);
+                       bool stopIcon, bool systemModal = false);
 
 }  // namespace dovrelt

@@ -48,7 +48,7 @@ void WaitForAcknowledgement(int fd) {
 }  // namespace
 
 bool PresentMessageBox(const char* caption, size_t captionLength, const char* text, size_t textLength,
-                       bool stopIcon) {
+                       bool stopIcon, bool) {
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   int out = tty >= 0 ? tty : STDERR_FILENO;
   WriteText(out, stopIcon ? "\r\n(X) " : "\r\n(!) ");

@@ -23,7 +23,10 @@ wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1
 wineserver -w
-cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+# The toolchain is given only when the build folder is made.
+toolchain=()
+[ -f "$dir/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B "$dir" -G Ninja "${toolchain[@]}" \
   -DDOVRELT_BENCH=OFF -DDOVRELT_LINUX_BUILD_DIR="$root/build" >/dev/null
 # The build runs the test programs under Wine to list their tests.
 cmake --build "$dir" -j "$jobs"

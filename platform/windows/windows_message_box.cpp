@@ -18,7 +18,7 @@ bool StandardErrorIsRedirected() {
 }  // namespace
 
 bool PresentMessageBox(const char* caption, size_t captionLength, const char* text, size_t textLength,
-                       bool stopIcon) {
+                       bool stopIcon, bool systemModal) {
   if (StandardErrorIsRedirected()) {
     WriteAll(kStandardErrorFd, stopIcon ? "\r\n(X) " : "\r\n(!) ", 6);
     WriteAll(kStandardErrorFd, caption, captionLength);
@@ -29,7 +29,8 @@ bool PresentMessageBox(const char* caption, size_t captionLength, const char* te
   }
   std::wstring wideCaption = DisplayWide(std::string_view(caption, captionLength));
   std::wstring wideText = DisplayWide(std::string_view(text, textLength));
-  UINT style = MB_OK | MB_SETFOREGROUND | (stopIcon ? MB_ICONSTOP : MB_ICONWARNING);
+  UINT style = MB_OK | MB_SETFOREGROUND | (stopIcon ? MB_ICONSTOP : MB_ICONWARNING) |
+               (systemModal ? MB_SYSTEMMODAL : MB_TASKMODAL);
   return MessageBoxW(GetActiveWindow(), wideText.c_str(), wideCaption.c_str(), style) != 0;
 }
 
