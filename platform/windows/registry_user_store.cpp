@@ -23,8 +23,8 @@ constexpr char kDefaultKey[] = "Software\\Dovrelt\\ErrorRecord";
 constexpr char kCurrentUserPrefix[] = "HKEY_CURRENT_USER\\";
 
 bool g_prepared = false;
-std::wstring g_key;          // below HKEY_CURRENT_USER
-std::string g_keyPath;       // as UserStorePath gives it
+std::wstring g_key;     // below HKEY_CURRENT_USER
+std::string g_keyPath;  // as UserStorePath gives it
 volatile LONG g_busy = 0;
 
 }  // namespace
@@ -62,8 +62,8 @@ bool WriteUserStoreValues(const StoreValue* values, size_t count) {
   if (count > kStoreWriteLimit || InterlockedExchange(&g_busy, 1) != 0) return false;
   const DWORD savedError = GetLastError();
   HKEY key = nullptr;
-  bool ok = RegCreateKeyExW(HKEY_CURRENT_USER, g_key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr) == ERROR_SUCCESS;
+  bool ok = RegCreateKeyExW(HKEY_CURRENT_USER, g_key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS;
   for (size_t i = 0; ok && i < count; ++i) {
     const StoreValue& v = values[i];
     std::wstring name = DisplayWide(v.name);
@@ -77,15 +77,13 @@ bool WriteUserStoreValues(const StoreValue* values, size_t count) {
       }
       case StoreValueType::Dword: {
         DWORD number = static_cast<DWORD>(v.number);
-        status = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                                sizeof number);
+        status = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         break;
       }
       case StoreValueType::Qword:
       default: {
         ULONGLONG number = v.number;
-        status = RegSetValueExW(key, name.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&number),
-                                sizeof number);
+        status = RegSetValueExW(key, name.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         break;
       }
     }

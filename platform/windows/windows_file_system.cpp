@@ -10,12 +10,11 @@
 // guarantees it so that 32-bit and 64-bit processes can share them), so the
 // backend's int handle is the HANDLE itself, sign-extended back
 // (HandleToLong / LongToHandle).
-#include <windows.h>
+#include "platform/windows/windows_file_system.hpp"
 
 #include <new>
 
 #include "platform/windows/wide_text.hpp"
-#include "platform/windows/windows_file_system.hpp"
 
 namespace dovrelt {
 namespace {
@@ -32,33 +31,47 @@ int LastError() {
 
 DWORD AccessFor(FileAccess access) {
   switch (access) {
-    case FileAccess::Read: return GENERIC_READ;
-    case FileAccess::Write: return GENERIC_WRITE;
-    case FileAccess::ReadWrite: return GENERIC_READ | GENERIC_WRITE;
-    case FileAccess::None: break;
+    case FileAccess::Read:
+      return GENERIC_READ;
+    case FileAccess::Write:
+      return GENERIC_WRITE;
+    case FileAccess::ReadWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+    case FileAccess::None:
+      break;
   }
   return 0;
 }
 
 DWORD SharingFor(FileSharing sharing) {
   switch (sharing) {
-    case FileSharing::Read: return FILE_SHARE_READ;
-    case FileSharing::Write: return FILE_SHARE_WRITE;
-    case FileSharing::ReadWrite: return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    case FileSharing::None: break;
+    case FileSharing::Read:
+      return FILE_SHARE_READ;
+    case FileSharing::Write:
+      return FILE_SHARE_WRITE;
+    case FileSharing::ReadWrite:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case FileSharing::None:
+      break;
   }
   return 0;
 }
 
 DWORD CreationFor(FileCreation creation) {
   switch (creation) {
-    case FileCreation::OpenExisting: return OPEN_EXISTING;
-    case FileCreation::CreateNew: return CREATE_NEW;
-    case FileCreation::OpenOrCreate: return OPEN_ALWAYS;
-    case FileCreation::TruncateOrCreate: return CREATE_ALWAYS;
+    case FileCreation::OpenExisting:
+      return OPEN_EXISTING;
+    case FileCreation::CreateNew:
+      return CREATE_NEW;
+    case FileCreation::OpenOrCreate:
+      return OPEN_ALWAYS;
+    case FileCreation::TruncateOrCreate:
+      return CREATE_ALWAYS;
   }
   return OPEN_EXISTING;
 }
+
+WindowsFileCalls& Calls() { return CurrentWindowsFileCalls(); }
 
 // The most one ReadFile or WriteFile call is given.
 constexpr size_t kLargestTransfer = 0x40000000;
@@ -71,7 +84,7 @@ class WindowsBackend final : public FileSystem {
       std::wstring wide;
       if (!WideFromCodePage(name, kShiftJisCodePage, wide)) return ERROR_INVALID_NAME;
       wchar_t full[MAX_PATH * 2];
-      DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(sizeof full / sizeof full[0]), full, nullptr);
+      DWORD n = Calls().getFullPathName(wide.c_str(), static_cast<DWORD>(sizeof full / sizeof full[0]), full, nullptr);
       if (n == 0) return LastError();
       if (n >= sizeof full / sizeof full[0]) return ERROR_INVALID_NAME;  // longer than any name we keep
       std::wstring_view absolute(full, n);
@@ -90,8 +103,8 @@ class WindowsBackend final : public FileSystem {
 
   int Open(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
            FileHandle& handle) override {
-    HANDLE h = CreateFileW(NativeName(name), AccessFor(access), SharingFor(sharing), nullptr, CreationFor(creation),
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = Calls().createFile(NativeName(name), AccessFor(access), SharingFor(sharing), nullptr,
+                                  CreationFor(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle = FromHandle(h);
     return 0;
@@ -101,7 +114,7 @@ class WindowsBackend final : public FileSystem {
     done = 0;
     DWORD got = 0;
     DWORD ask = static_cast<DWORD>(count < kLargestTransfer ? count : kLargestTransfer);
-    if (!ReadFile(ToHandle(handle), buffer, ask, &got, nullptr)) {
+    if (!Calls().readFile(ToHandle(handle), buffer, ask, &got, nullptr)) {
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
       return error == 0 ? static_cast<int>(ERROR_READ_FAULT) : static_cast<int>(error);
@@ -116,8 +129,8 @@ class WindowsBackend final : public FileSystem {
     while (done < count) {
       size_t left = count - done;
       DWORD put = 0;
-      if (!WriteFile(ToHandle(handle), at + done, static_cast<DWORD>(left < kLargestTransfer ? left : kLargestTransfer),
-                     &put, nullptr)) {
+      if (!Calls().writeFile(ToHandle(handle), at + done,
+                             static_cast<DWORD>(left < kLargestTransfer ? left : kLargestTransfer), &put, nullptr)) {
         return LastError();
       }
       if (put == 0) return ERROR_DISK_FULL;
@@ -129,36 +142,36 @@ class WindowsBackend final : public FileSystem {
   int Seek(FileHandle handle, uint64_t position) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (!SetFilePointerEx(ToHandle(handle), to, nullptr, FILE_BEGIN)) return LastError();
+    if (!Calls().setFilePointer(ToHandle(handle), to, nullptr, FILE_BEGIN)) return LastError();
     return 0;
   }
 
   int Size(FileHandle handle, uint64_t& size) override {
     LARGE_INTEGER length;
-    if (!GetFileSizeEx(ToHandle(handle), &length)) return LastError();
+    if (!Calls().getFileSize(ToHandle(handle), &length)) return LastError();
     size = static_cast<uint64_t>(length.QuadPart);
     return 0;
   }
 
   int Close(FileHandle handle) override {
-    if (!CloseHandle(ToHandle(handle))) return LastError();
+    if (!Calls().closeHandle(ToHandle(handle))) return LastError();
     return 0;
   }
 
   // No access rights, sharing read and write, the file must exist; the
   // probe handle is closed at once. A directory cannot be opened this way.
   int Probe(const FullName& name) override {
-    HANDLE h = CreateFileW(NativeName(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = Calls().createFile(NativeName(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    CloseHandle(h);
+    Calls().closeHandle(h);
     return 0;
   }
 
   // A file open in this or another process without delete sharing (every
   // channel opens so) is refused by the system with a sharing violation.
   int Delete(const FullName& name) override {
-    if (!DeleteFileW(NativeName(name))) return LastError();
+    if (!Calls().deleteFile(NativeName(name))) return LastError();
     return 0;
   }
 };
@@ -166,6 +179,16 @@ class WindowsBackend final : public FileSystem {
 FileSystem* g_current = nullptr;
 
 }  // namespace
+
+WindowsFileCalls RealWindowsFileCalls() {
+  return WindowsFileCalls{&::GetFullPathNameW, &::CreateFileW,   &::ReadFile,    &::WriteFile,
+                          &::SetFilePointerEx, &::GetFileSizeEx, &::CloseHandle, &::DeleteFileW};
+}
+
+WindowsFileCalls& CurrentWindowsFileCalls() {
+  static WindowsFileCalls calls = RealWindowsFileCalls();
+  return calls;
+}
 
 FileSystem& WindowsFileSystem() {
   static WindowsBackend backend;

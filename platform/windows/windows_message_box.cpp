@@ -17,8 +17,8 @@ bool StandardErrorIsRedirected() {
 
 }  // namespace
 
-bool PresentMessageBox(const char* caption, size_t captionLength, const char* text, size_t textLength,
-                       bool stopIcon, bool systemModal) {
+bool PresentMessageBox(const char* caption, size_t captionLength, const char* text, size_t textLength, bool stopIcon,
+                       bool systemModal) {
   if (StandardErrorIsRedirected()) {
     WriteAll(kStandardErrorFd, stopIcon ? "\r\n(X) " : "\r\n(!) ", 6);
     WriteAll(kStandardErrorFd, caption, captionLength);

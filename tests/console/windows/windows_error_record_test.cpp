@@ -2,9 +2,8 @@
 // process: the error record in the registry, the message text from
 // dovrelt-messages.dll found through the environment key, and the report of
 // a processor exception with its record.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <regex>
@@ -154,8 +153,9 @@ TEST_F(WindowsErrorRecordTest, MessageTextComesFromTheLibraryOfTheEnvironmentKey
     ScopedRuntimeFolder user(HKEY_CURRENT_USER, c.user, c.userType);
     char buffer[kConsoleMessageSize];
     EXPECT_EQ(c.yields, FindErrorText(63, buffer, sizeof buffer));
-    EXPECT_EQ(c.yields ? "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1"
-                       : "",
+    EXPECT_EQ(c.yields
+                  ? "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1"
+                  : "",
               std::string(buffer));
   }
 
@@ -170,7 +170,8 @@ TEST_F(WindowsErrorRecordTest, MessageTextComesFromTheLibraryOfTheEnvironmentKey
 TEST_F(WindowsErrorRecordTest, ProcessorExceptionEndsWithItsReportAndRecord) {
   const Run run = RunProbe("crash");
   EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), run.status);
-  EXPECT_NE(std::string::npos, run.errors.find("続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n")) << run.errors;
+  EXPECT_NE(std::string::npos, run.errors.find("続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n"))
+      << run.errors;
   EXPECT_EQ("Dovrelt.cpp", Text("XMODL"));
   EXPECT_EQ(70u, Number("XLINE"));
   EXPECT_EQ(static_cast<uint64_t>(EXCEPTION_ACCESS_VIOLATION), Number("XCODE"));

@@ -1,9 +1,8 @@
 // Channels on the Windows file system: sharing between processes as the
 // system enforces it, the system's error numbers through the table, names
 // in code page 932, and the machine's own drive letters.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -126,7 +125,7 @@ TEST_F(WindowsChannelTest, SystemErrorNumbersGoThroughTheTable) {
     uint32_t apiError;
   };
   const std::vector<Case> cases = {
-      {Path("exists.txt"), OpenMode::NewOutput, 64, 80},       // ERROR_FILE_EXISTS
+      {Path("exists.txt"), OpenMode::NewOutput, 64, 80},        // ERROR_FILE_EXISTS
       {Path("missing.txt"), OpenMode::SequentialInput, 63, 2},  // ERROR_FILE_NOT_FOUND
       {Path("no\\such\\x.txt"), OpenMode::NewOutput, 63, 3},    // ERROR_PATH_NOT_FOUND
       {Path("folder"), OpenMode::SequentialInput, 75, 5},       // ERROR_ACCESS_DENIED
