@@ -1,5 +1,9 @@
 // The message library: an optional shared library, installed with the
 // runtime, that supplies the text of an error code for the error report.
+// What follows is the POSIX form. On Windows (see
+// windows/windows_message_library.cpp) the settings are the registry key
+// Software\Dovrelt\Environment, machine-wide then per user, and the library
+// is dovrelt-messages.dll, loaded with LoadLibraryW.
 //
 // Where it is found: the runtime's environment settings, first machine-wide
 // ($DOVRELT_MACHINE_ENVIRONMENT, else /etc/dovrelt/environment), then per user
