@@ -84,9 +84,9 @@ class WindowsErrorRecordTest : public ::testing::Test {
     std::string output;
     std::string errors;
   };
-  Run RunProbe(const std::string& scenario) {
+  Run RunProbe(const std::string& scenario, const std::string& commandName = "") {
     ScopedEnvironment record("DOVRELT_ERROR_RECORD", Key());
-    WindowsChild probe((BuildFolder() / "run_probe.exe").string(), {scenario, file_});
+    WindowsChild probe((BuildFolder() / "run_probe.exe").string(), {scenario, file_}, commandName);
     probe.CloseInput();  // the report's key wait then ends with the window gone
     Run run;
     run.status = probe.Finish(60000);
@@ -168,9 +168,14 @@ TEST_F(WindowsErrorRecordTest, MessageTextComesFromTheLibraryOfTheEnvironmentKey
 }
 
 TEST_F(WindowsErrorRecordTest, ProcessorExceptionEndsWithItsReportAndRecord) {
-  const Run run = RunProbe("crash");
+  // The name on the command line is not the program's name: the module's
+  // own file name is.
+  const Run run = RunProbe("crash", "C:\\elsewhere\\other.exe");
   EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), run.status);
-  EXPECT_NE(std::string::npos, run.errors.find("続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n"))
+  // The box goes to standard error (a pipe here), captioned with the window
+  // title: the module's own file name without its extension.
+  EXPECT_NE(std::string::npos,
+            run.errors.find("(X) run_probe\r\n続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n"))
       << run.errors;
   EXPECT_EQ("Dovrelt.cpp", Text("XMODL"));
   EXPECT_EQ(70u, Number("XLINE"));

@@ -16,7 +16,10 @@ namespace dovrelt::testing_support {
 
 class WindowsChild {
  public:
-  WindowsChild(const std::string& program, const std::vector<std::string>& arguments) {
+  // `commandName`, when given, is the program's name on its command line
+  // (its argv[0]) instead of `program`.
+  WindowsChild(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& commandName = "") {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE inRead = nullptr, outWrite = nullptr, errWrite = nullptr;
     if (!CreatePipe(&inRead, &input_, &inherit, 0) || !CreatePipe(&output_, &outWrite, &inherit, 0) ||
@@ -27,7 +30,8 @@ class WindowsChild {
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errors_, HANDLE_FLAG_INHERIT, 0);
-    std::wstring commandLine = Quote(Wide(program));
+    const std::wstring application = Wide(program);
+    std::wstring commandLine = Quote(commandName.empty() ? application : Wide(commandName));
     for (const std::string& argument : arguments) commandLine += L" " + Quote(Wide(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -35,7 +39,7 @@ class WindowsChild {
     startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
-    started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    started_ = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                               &process_) != 0;
     CloseHandle(inRead);
     CloseHandle(outWrite);
