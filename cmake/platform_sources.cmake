@@ -42,7 +42,6 @@ set(DOVRELT_POSIX_ONLY_TESTS
   console/terminal_console_test.cpp
   tools/make_sample_cd_test.cpp
   console/libraries/fixture_messages.cpp
-  console/libraries/fixture_without_lookup.cpp
   console/programs/fatal_probe.cpp)
 
 # The test helpers' own system services.

@@ -131,6 +131,10 @@ TEST_F(WindowsErrorRecordTest, MessageTextComesFromTheLibraryOfTheEnvironmentKey
   const std::wstring missing = L"C:\\no\\such\\folder\\";
   const std::wstring relative = L"relative\\";
   const std::wstring tooLong = L"C:\\" + std::wstring(245, L'a') + L"\\";  // 249 bytes
+  // A library in the right place that lacks the lookup routine.
+  ScratchFolder other;
+  std::filesystem::copy_file(BuildFolder() / "fixture_without_lookup.dll", other.path() / kMessageLibraryFileName);
+  const std::wstring withoutRoutine = other.path().wstring() + L"\\";
   struct Case {
     const char* what;
     const std::wstring* machine;
@@ -145,6 +149,7 @@ TEST_F(WindowsErrorRecordTest, MessageTextComesFromTheLibraryOfTheEnvironmentKey
       {"no setting", nullptr, nullptr, REG_SZ, false},
       {"not a string", nullptr, &good, REG_DWORD, false},
       {"relative folder", nullptr, &relative, REG_SZ, false},
+      {"library without the lookup routine", nullptr, &withoutRoutine, REG_SZ, false},
       {"folder longer than 247 bytes", nullptr, &tooLong, REG_SZ, false},
   };
   for (const Case& c : cases) {
