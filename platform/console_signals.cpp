@@ -125,6 +125,25 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds) {
   return result;
 }
 
+namespace {
+struct sigaction g_previousPipe;
+}  // namespace
+
+void IgnoreBrokenPipe() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  PosixSystemCalls().sigaction(SIGPIPE, &ignore, &g_previousPipe);
+}
+
+void RestoreBrokenPipe() { PosixSystemCalls().sigaction(SIGPIPE, &g_previousPipe, nullptr); }
+
+int ReadInputByte(int fd, char* byte) {
+  ssize_t n = SysRead(fd, byte, 1);
+  return n > 0 ? 1 : n == 0 ? 0 : -1;
+}
+
 void StopProcessForSignal() {
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);

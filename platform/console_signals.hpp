@@ -35,6 +35,16 @@ enum class InputWait { Readable, TimedOut, Signalled };
 // and not yet taken).
 InputWait WaitForInput(int fd, int timeoutMilliseconds);
 
+// Reads one byte of input from `fd`, again when a signal interrupts the read:
+// 1 with the byte, 0 at the end of input, -1 on a failure.
+int ReadInputByte(int fd, char* byte);
+
+// A reader of standard output that goes away must not end the process
+// (SIGPIPE ignored, so the write fails instead); Restore puts back what
+// Ignore found.
+void IgnoreBrokenPipe();
+void RestoreBrokenPipe();
+
 // Stops the process the way SIGTSTP would have, and returns once it is
 // continued.
 void StopProcessForSignal();

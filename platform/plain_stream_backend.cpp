@@ -20,7 +20,6 @@
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
-#include "platform/posix_system_calls.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
 
@@ -34,11 +33,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     InstallConsoleSignals(breakFlag, false);
     // A reader that goes away is the window closing, not the end of the
     // process: the run still closes its files.
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    PosixSystemCalls().sigaction(SIGPIPE, &ignore, &previousPipe_);
+    IgnoreBrokenPipe();
     open_ = true;
   }
   ~PlainStreamBackend() override { Close(); }
@@ -121,7 +116,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     if (!open_) return;
     open_ = false;
     RemoveConsoleSignals();
-    PosixSystemCalls().sigaction(SIGPIPE, &previousPipe_, nullptr);
+    RestoreBrokenPipe();
   }
 
  private:
@@ -147,7 +142,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     for (;;) {
       if (WaitForInput(in_, -1) == InputWait::Signalled) return;
       char c;
-      ssize_t n = SysRead(in_, &c, 1);
+      int n = ReadInputByte(in_, &c);
       if (n <= 0) {
         ended_ = true;
         break;
@@ -176,7 +171,6 @@ class PlainStreamBackend final : public ConsoleBackend {
   int in_;
   int out_;
   ConsoleEncoding encoding_;
-  struct sigaction previousPipe_;
   bool open_ = false;
   bool closed_ = false;
   bool ended_ = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in the normal build and under the sanitizers,
-# then checks the installed program and the Debian package.
+# then checks the installed program and the Debian package, then the Windows
+# build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,3 +14,4 @@ for config in build:OFF build-asan:ON; do
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
 scripts/package_test.sh build
+scripts/test-windows.sh
