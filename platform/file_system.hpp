@@ -8,8 +8,8 @@
 //
 // Contract of every operation: it returns 0 on success or the operating
 // system's error number saved at the moment of the failure (an errno value
-// on POSIX, a GetLastError value on Windows; platform/os_error_number.hpp
-// makes Windows numbers of them). The errno names below are the POSIX
+// on POSIX, a GetLastError value on Windows; platform/os_error.hpp sorts
+// them into kinds). The errno names below are the POSIX
 // backend's; the Windows backend returns what the system itself says.
 // Nothing here raises a runtime error; translating the number is the
 // caller's business.
