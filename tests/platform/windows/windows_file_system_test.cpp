@@ -11,6 +11,7 @@
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
 #include "io/output_target.hpp"
+#include "io/raise_sites.hpp"
 #include "support/expect_raise.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -74,6 +75,28 @@ TEST_F(WindowsFileSystemTest, RefusedOpensGiveTheCodesOfTheTable) {
     EXPECT_RAISES(c.code, kOpenFailed, OpenChannel(file_, OpenMode::NewOutput, 0, 1, std::nullopt));
     EXPECT_EQ(c.error, LastApiError());
     EXPECT_EQ(nullptr, BoundSlot(1));
+  }
+}
+
+// The delete's own check of the name sorts the system's answer by kind:
+// memory running out is error 7, anything else a missing file.
+TEST_F(WindowsFileSystemTest, ADeleteWhoseCheckFailsSaysWhy) {
+  struct Case {
+    DWORD error;
+    uint16_t code;
+    uint32_t location;
+  };
+  const std::vector<Case> cases = {
+      {ERROR_NOT_ENOUGH_MEMORY, 7, kDeleteMemory},
+      {ERROR_OUTOFMEMORY, 7, kDeleteMemory},
+      {ERROR_FILE_NOT_FOUND, 63, kDeleteMissing},
+      {ERROR_ACCESS_DENIED, 63, kDeleteMissing},
+  };
+  CurrentWindowsFileCalls().createFile = &FailingCreateFile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    g_forcedError = c.error;
+    EXPECT_RAISES(c.code, c.location, DeleteNamedFile(file_));
   }
 }
 
