@@ -2,12 +2,11 @@
 // The open check compares absolute names without regard to letter case, so
 // a file open as "data.txt" is found also when it is named "DATA.TXT" or
 // "sub\..\data.txt".
-#include <cerrno>
-
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
 #include "io/raise_sites.hpp"
 #include "platform/file_system.hpp"
+#include "platform/os_error.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
@@ -22,7 +21,7 @@ void DeleteNamedFile(std::string_view name) {
   FullName fullName;
   int error = files.FullPath(name, fullName);
   if (!error) error = files.Probe(fullName);
-  if (error == ENOMEM) RaiseRuntimeError(error_code::kOutOfMemory, kDeleteMemory);
+  if (KindOfOsError(error) == OsErrorKind::OutOfMemory) RaiseRuntimeError(error_code::kOutOfMemory, kDeleteMemory);
   if (error) RaiseRuntimeError(error_code::kFileNotFound, kDeleteMissing);
 
   for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {

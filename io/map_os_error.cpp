@@ -61,6 +61,7 @@ constexpr CodeFor kCodes[] = {
 }  // namespace
 
 uint32_t WindowsErrorNumber(int errorNumber, FileOperation operation) {
+  if (uint32_t number = NativeWindowsErrorNumber(errorNumber)) return number;
   switch (KindOfOsError(errorNumber)) {
     case OsErrorKind::NoSuchFile: return 2;
     case OsErrorKind::NoSuchPath: return 3;

@@ -1,7 +1,6 @@
 // `OpenChannel`: binds a file number to a file or device, with every check in
 // its fixed order. A failed open raises and leaves the number unbound and
 // the table as it was; nothing it took (slot, buffers, handle) is kept.
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -9,6 +8,7 @@
 #include "io/output_buffering.hpp"
 #include "io/map_os_error.hpp"
 #include "io/raise_sites.hpp"
+#include "platform/os_error.hpp"
 #include "io/text_to_number.hpp"
 #include "platform/file_system.hpp"
 #include "values/error_codes.hpp"
@@ -274,7 +274,7 @@ void OpenChannel(std::string_view name, OpenMode openMode, uint16_t share, uint1
   // 13: size and position; an append replaces a final end-of-file mark.
   uint64_t size = 0;
   if (int error = files.Size(guard.handle(), size)) guard.Fail(error);
-  if (size > UINT32_MAX) guard.Fail(EFBIG);
+  if (size > UINT32_MAX) guard.Fail(FileTooLargeOsError());
   if (rule.kind == ChannelKind::AppendFile && size > 0) {
     char last = 0;
     size_t got = 0;

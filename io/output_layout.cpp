@@ -5,7 +5,6 @@
 #include "io/output_layout.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,6 +13,7 @@
 #include "io/map_os_error.hpp"
 #include "io/output_buffering.hpp"
 #include "values/error_codes.hpp"
+#include "platform/os_error.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -152,7 +152,7 @@ void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t
   }
   FileState& state = *slot.state;
   // The channel counts its bytes in 32 bits: a file cannot grow past that.
-  if (static_cast<uint64_t>(state.position) + count > UINT32_MAX) RaiseOsError(EFBIG, location, FileOperation::Write);
+  if (static_cast<uint64_t>(state.position) + count > UINT32_MAX) RaiseOsError(FileTooLargeOsError(), location, FileOperation::Write);
   if (state.outputCapacity != 0) {
     BufferOutput(slot, bytes, count, location);
     return;

@@ -6,8 +6,6 @@
 // is simply left out (or shown as "?"), never allowed to lose the rest.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,8 +36,10 @@ class ConsoleEncoding {
   void TextToShiftJis(const char* utf8, size_t count, std::string& out) const;
 
  private:
-  iconv_t toUtf8_;
-  iconv_t toShiftJis_;
+  // The platform's converters (iconv descriptors on POSIX; unused where the
+  // system converts without them).
+  void* toUtf8_ = nullptr;
+  void* toShiftJis_ = nullptr;
 };
 
 // The length of the UTF-8 character that starts with `first` (1..4), or 0

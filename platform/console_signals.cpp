@@ -149,6 +149,11 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds) {
   return result;
 }
 
+int ReadInputByte(int fd, char* byte) {
+  ssize_t n = SysRead(fd, byte, 1);
+  return n > 0 ? 1 : n == 0 ? 0 : -1;
+}
+
 void StopProcessForSignal() {
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);

@@ -36,6 +36,10 @@ enum class InputWait { Readable, TimedOut, Signalled };
 // and not yet taken).
 InputWait WaitForInput(int fd, int timeoutMilliseconds);
 
+// Reads one byte of input from `fd`, again when a signal interrupts the read:
+// 1 with the byte, 0 at the end of input, -1 on a failure.
+int ReadInputByte(int fd, char* byte);
+
 // Stops the process the way SIGTSTP would have, and returns once it is
 // continued.
 void StopProcessForSignal();

@@ -3,10 +3,14 @@
 // between components, an optional drive letter) and opens them with an
 // access, a sharing and a creation rule. This interface is everything the
 // channel layer asks of the operating system; one backend per platform
-// implements it (posix_file_system.cpp here), and tests may install another.
+// implements it (posix_file_system.cpp, windows/windows_file_system.cpp), and
+// tests may install another.
 //
 // Contract of every operation: it returns 0 on success or the operating
-// system's error number (an errno value) saved at the moment of the failure.
+// system's error number saved at the moment of the failure (an errno value
+// on POSIX, a GetLastError value on Windows; platform/os_error.hpp sorts
+// them into kinds). The errno names below are the POSIX
+// backend's; the Windows backend returns what the system itself says.
 // Nothing here raises a runtime error; translating the number is the
 // caller's business.
 #pragma once
@@ -36,9 +40,11 @@ inline constexpr FileHandle kNoFileHandle = -1;
 // The longest absolute name the program keeps, in Shift-JIS bytes.
 inline constexpr size_t kMaxFullPathBytes = 260;
 
-// A name made absolute: the program's own spelling (Shift-JIS, "/" between
-// components, at most kMaxFullPathBytes bytes), which is what channels keep
-// and compare, and the spelling the backend passes to its system calls.
+// A name made absolute: the program's own spelling (Shift-JIS, at most
+// kMaxFullPathBytes bytes; "/" between components on POSIX, the system's
+// full path on Windows), which is what channels keep and compare, and the
+// spelling the backend passes to its system calls (UTF-8 on POSIX, the
+// UTF-16 units with their NUL on Windows).
 struct FullName {
   std::string shiftJis;
   std::string native;
@@ -80,9 +86,9 @@ class FileSystem {
   virtual int Delete(const FullName& name) = 0;
 };
 
-// The file system of the run: the POSIX backend unless a test installed
-// another. SetFileSystem(nullptr) reinstalls the POSIX backend; it returns
-// the previous one.
+// The file system of the run: the platform's backend unless a test
+// installed another. SetFileSystem(nullptr) reinstalls the platform's
+// backend; it returns the previous one.
 FileSystem& CurrentFileSystem();
 FileSystem* SetFileSystem(FileSystem* fileSystem);
 

@@ -13,6 +13,9 @@
 #include "platform/user_store.hpp"
 
 namespace dovrelt {
+
+const char kMessageLibraryFileName[] = "dovrelt-messages.so";
+
 namespace {
 
 std::string SettingsPath(const char* variable, std::string fallback) {

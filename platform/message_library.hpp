@@ -1,5 +1,9 @@
 // The message library: an optional shared library, installed with the
 // runtime, that supplies the text of an error code for the error report.
+// What follows is the POSIX form. On Windows (see
+// windows/windows_message_library.cpp) the settings are the registry key
+// Software\Dovrelt\Environment, machine-wide then per user, and the library
+// is dovrelt-messages.dll, loaded with LoadLibraryW.
 //
 // Where it is found: the runtime's environment settings, first machine-wide
 // ($DOVRELT_MACHINE_ENVIRONMENT, else the installed
@@ -30,7 +34,9 @@ extern "C" {
 typedef int LookUpErrorTextRoutine(void* library, int code, char* buffer, int size);
 }
 
-inline constexpr char kMessageLibraryFileName[] = "dovrelt-messages.so";
+// The library's file name: "dovrelt-messages.so" on POSIX,
+// "dovrelt-messages.dll" on Windows.
+extern const char kMessageLibraryFileName[];
 inline constexpr char kLookUpRoutineName[] = "LookUpErrorText";
 inline constexpr char kRuntimeFolderValue[] = "RuntimeFolder";
 inline constexpr size_t kRuntimeFolderLimit = 247;

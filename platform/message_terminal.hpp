@@ -27,6 +27,15 @@ void WriteMessageTerminal(const MessageTerminal& terminal, const char* bytes, si
 // standard error.
 void AwaitAcknowledgement(const MessageTerminal& terminal) noexcept;
 
+// The system's own message box, where the platform has one and a user is
+// there to see it (Windows: MessageBoxW while standard error is not
+// redirected). `caption` and `text` are UTF-8; `systemModal` keeps every
+// window of the desktop waiting (the processor-exception report's box). None:
+// draw the box on the message terminal instead.
+enum class SystemMessageBox { None, Acknowledged, NotShown };
+SystemMessageBox ShowSystemMessageBox(const char* caption, size_t captionLength, const char* text,
+                                      size_t textLength, bool stopIcon, bool systemModal) noexcept;
+
 // Closes the controlling terminal (standard error stays open).
 void CloseMessageTerminal(MessageTerminal& terminal) noexcept;
 

@@ -21,7 +21,6 @@
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
-#include "platform/posix_system_calls.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
 
@@ -142,7 +141,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     for (;;) {
       if (WaitForInput(in_, -1) == InputWait::Signalled) return;
       char c;
-      ssize_t n = SysRead(in_, &c, 1);
+      int n = ReadInputByte(in_, &c);
       if (n < 0) {
         // A read error is the window going away; what was typed of the line
         // so far is no answer.

@@ -37,6 +37,10 @@ void AwaitAcknowledgement(const MessageTerminal& terminal) noexcept {
   errno = saved;
 }
 
+SystemMessageBox ShowSystemMessageBox(const char*, size_t, const char*, size_t, bool, bool) noexcept {
+  return SystemMessageBox::None;  // a terminal has no boxes of its own
+}
+
 void CloseMessageTerminal(MessageTerminal& terminal) noexcept {
   if (!terminal.controlling) return;
   int saved = errno;

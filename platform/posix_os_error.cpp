@@ -38,4 +38,8 @@ OsErrorKind KindOfOsError(int errorNumber) noexcept {
   }
 }
 
+uint32_t NativeWindowsErrorNumber(int) noexcept { return 0; }
+
+int FileTooLargeOsError() noexcept { return EFBIG; }
+
 }  // namespace dovrelt

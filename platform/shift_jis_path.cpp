@@ -1,5 +1,5 @@
 // Shift-JIS file names on a UTF-8 file system: the iconv conversions (code
-// page 932 both ways) and the case-blind comparisons.
+// page 932 both ways).
 #include "platform/shift_jis_path.hpp"
 
 #include <iconv.h>
@@ -67,8 +67,6 @@ Converter& ToShiftJis() {
   return converter;
 }
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 int ShiftJisToUtf8(std::string_view shiftJis, std::string& out) {
@@ -77,27 +75,6 @@ int ShiftJisToUtf8(std::string_view shiftJis, std::string& out) {
 
 int Utf8ToShiftJis(std::string_view utf8, std::string& out) {
   return ToShiftJis().Convert(utf8, out, 1);
-}
-
-bool EqualIgnoringCaseShiftJis(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (IsShiftJisLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace dovrelt

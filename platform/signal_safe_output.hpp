@@ -11,6 +11,9 @@
 
 namespace dovrelt {
 
+// Standard error, where the last words of a crashed run go.
+inline constexpr int kStandardErrorFd = 2;
+
 // Writes `count` bytes from `bytes` to `fd`, again after an interrupted or
 // short write, until all are out. Returns false, with what went out before
 // staying out, on the first failure other than EINTR (or a write that takes

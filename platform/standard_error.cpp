@@ -1,14 +1,12 @@
-// Standard error on POSIX: descriptor 2, through the signal-safe writer.
+// Standard error: descriptor 2, through the signal-safe writer.
 #include "platform/standard_error.hpp"
-
-#include <unistd.h>
 
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
 
 bool WriteToStandardError(const char* bytes, size_t count) noexcept {
-  return WriteAll(STDERR_FILENO, bytes, count);
+  return WriteAll(kStandardErrorFd, bytes, count);
 }
 
 }  // namespace dovrelt

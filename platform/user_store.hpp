@@ -1,5 +1,6 @@
 // The runtime's per-user error key: a small text file that stands in for the
-// registry key under which an error report leaves its record.
+// registry key under which an error report leaves its record. (On Windows it
+// is the registry key itself: windows/registry_user_store.cpp.)
 //
 // Where: $DOVRELT_ERROR_RECORD when set, else <config>/error-record, where
 // <config> is $XDG_CONFIG_HOME/dovrelt or ~/.config/dovrelt (created when

@@ -1,4 +1,5 @@
-// Message boxes drawn as lines on the terminal.
+// Message boxes: the system's own box where the platform has one, else the
+// lines drawn on the terminal.
 #include "run/message_box.hpp"
 
 #include <string>
@@ -30,7 +31,13 @@ void WriteLines(const MessageTerminal& out, const char* text, size_t length) {
 }
 
 bool Present(const char* caption, size_t captionLength, const char* text, size_t textLength,
-             MessageBoxIcon icon) {
+             MessageBoxIcon icon, bool systemModal = false) {
+  switch (ShowSystemMessageBox(caption, captionLength, text, textLength, icon == MessageBoxIcon::Stop,
+                               systemModal)) {
+    case SystemMessageBox::Acknowledged: return true;
+    case SystemMessageBox::NotShown: return false;
+    case SystemMessageBox::None: break;
+  }
   MessageTerminal out = OpenMessageTerminal();
   WriteText(out, icon == MessageBoxIcon::Stop ? "\r\n(X) " : "\r\n(!) ");
   WriteLines(out, caption, captionLength);
@@ -63,7 +70,9 @@ void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxI
 
 bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, const char* textUtf8,
                               size_t textLength, MessageBoxIcon icon) {
-  return Present(captionUtf8, captionLength, textUtf8, textLength, icon);
+  // Only the processor-exception report shows its box from here, and that
+  // box keeps the whole desktop waiting.
+  return Present(captionUtf8, captionLength, textUtf8, textLength, icon, /*systemModal=*/true);
 }
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {

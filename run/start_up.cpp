@@ -17,6 +17,7 @@
 #include "platform/console_backend.hpp"
 #include "platform/environment_setting.hpp"
 #include "platform/fatal_signal.hpp"
+#include "platform/process_start.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/user_store.hpp"
@@ -96,8 +97,9 @@ void ShowStartUpFailure(const char* text) {
 }  // namespace
 
 int RunProgram(const char* executablePath, void (*mainRoutine)()) {
-  // 1. The operating system's own error dialogs: a POSIX system has none;
-  //    a missing CD is an ordinary failed open.
+  // 1. The operating system's own error dialogs are kept away: a missing CD
+  //    is an ordinary failed open.
+  SuppressSystemErrorDialogs();
 
   // 0. Output buffering, when the user asked for it; a value that is no size
   //    ends the program before anything opens.
@@ -116,7 +118,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
 
   // 2. The program name, from the path the executable was started by; the
   //    arguments are not used.
-  SetProgramName(ProgramNameFromPath(ShiftJisFromUtf8(executablePath ? executablePath : "")));
+  SetProgramName(ProgramNameFromPath(ShiftJisFromUtf8(ExecutablePath(executablePath))));
 
   // 3. The option block.
   ApplyOptionBlock(kBuiltInOptionBlock);

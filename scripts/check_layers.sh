@@ -6,7 +6,7 @@
 #      field), no operating-system header (unistd.h, termios.h,
 #      sys/*, windows.h, dlfcn.h, signal.h ...: any <*.h> but the compiler's
 #      sanitizer interface) and no header of platform/'s system-specific side
-#      (posix_*, windows_*);
+#      (posix_*, windows_*, windows/);
 #   3. no source includes a test header;
 #   4. no include circle between files (a file and its header count as one).
 # Exits 1 when anything is found. Usage: check_layers.sh [source folder]
@@ -42,7 +42,7 @@ for folder in "${!allowed[@]}"; do
         elif [[ " $layers " == *" $top "* ]]; then
           if [[ " ${allowed[$folder]} " != *" $top "* ]]; then
             fail "$file" "$line" "$folder/ includes \"$header\" of the higher layer $top/"
-          elif [[ $folder != platform && $header =~ ^platform/(posix|windows)_ ]]; then
+          elif [[ $folder != platform && $header =~ ^platform/(posix_|windows_|windows/) ]]; then
             fail "$file" "$line" "\"$header\" is platform/'s system-specific side"
           fi
         elif [[ $top == support || $top == tests ]]; then

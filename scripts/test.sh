@@ -2,7 +2,7 @@
 # Builds and runs every test, in the normal build and under the sanitizers,
 # runs the normal build's tests once more with the output buffer on (every
 # test must hold in both output modes), then checks the installed program
-# and the Debian package.
+# and the Debian package, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +16,4 @@ for config in build:OFF build-asan:ON; do
 done
 DOVRELT_OUTPUT_BUFFER=1M ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/package_test.sh build
+scripts/test-windows.sh

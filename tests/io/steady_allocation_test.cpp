@@ -11,8 +11,8 @@
 #include "io/input_statements.hpp"
 #include "io/output_target.hpp"
 #include "io/print_items.hpp"
+#include "support/scoped_current_directory.hpp"
 #include "support/scratch_folder.hpp"
-#include "support/system_call_override.hpp"
 #include "values/string_stack.hpp"
 #include "values/string_value.hpp"
 

@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "support/test_environment.hpp"
+
 namespace dovrelt::testing_support {
 
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dovrelt-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
+    path_ = MakeTemporaryFolder();
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -48,15 +48,15 @@ class ScopedEnvironment {
   ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
-      ::setenv(name, value->c_str(), 1);
+      SetEnvironmentValue(name, value->c_str());
     else
-      ::unsetenv(name);
+      UnsetEnvironmentValue(name);
   }
   ~ScopedEnvironment() {
     if (old_)
-      ::setenv(name_, old_->c_str(), 1);
+      SetEnvironmentValue(name_, old_->c_str());
     else
-      ::unsetenv(name_);
+      UnsetEnvironmentValue(name_);
   }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix_system_calls.hpp"
+#include "support/scoped_current_directory.hpp"
 
 namespace dovrelt::testing_support {
 
@@ -22,24 +23,6 @@ class SystemCallOverride {
 
  private:
   SystemCalls saved_;
-};
-
-// Runs the test in `directory` and returns to the old current directory.
-class ScopedCurrentDirectory {
- public:
-  explicit ScopedCurrentDirectory(const std::filesystem::path& directory)
-      : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~ScopedCurrentDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(saved_, ignored);
-  }
-  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
-  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path saved_;
 };
 
 }  // namespace dovrelt::testing_support

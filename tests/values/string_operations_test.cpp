@@ -6,7 +6,6 @@
 #include "values/string_operations.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "values/error_codes.hpp"
+#include "support/test_environment.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
@@ -172,12 +172,12 @@ TEST_F(StringOperations, ConcatenationBeyond2147483647BytesRaises15) {
   // 2^30 bytes referred to twice add up to 2^31. The copy is taken from
   // untouched anonymous memory, so only the variable's own bytes are written.
   constexpr size_t kHalf = size_t{1} << 30;
-  void* zeros = mmap(nullptr, kHalf, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(MAP_FAILED, zeros);
+  void* zeros = testing_support::MapZeroPages(kHalf);
+  ASSERT_NE(nullptr, zeros);
   StringVariable half;
   PushStringConstant(std::string_view(static_cast<const char*>(zeros), kHalf));
   AssignString(half);
-  munmap(zeros, kHalf);
+  testing_support::UnmapZeroPages(zeros, kHalf);
   ASSERT_EQ(kHalf, half.length());
 
   const size_t before = BlocksInUse();

@@ -1,0 +1,139 @@
+# Which platform files go into the build. Every service of platform/ has one
+# interface header; its POSIX implementation sits in platform/ and its
+# Windows one in platform/windows/. The choice is made here, by file.
+
+# The POSIX files that have a Windows sibling in platform/windows/ (or, like
+# the terminal and the drive table, no Windows counterpart at all).
+set(DOVRELT_POSIX_ONLY_SOURCES
+  console_backend.cpp
+  console_signals.cpp
+  drive_table.cpp
+  fatal_signal.cpp
+  iconv_console_encoding.cpp
+  local_time.cpp
+  message_library.cpp
+  posix_file_system.cpp
+  posix_message_terminal.cpp
+  posix_os_error.cpp
+  posix_process_start.cpp
+  posix_system_calls.cpp
+  shift_jis_path.cpp
+  signal_safe_output.cpp
+  terminal_backend.cpp
+  terminfo.cpp
+  user_store.cpp)
+
+# The test files that exercise POSIX-only behaviour (the terminal, signals,
+# the error record as a file, the drive table, dlopen). Their Windows
+# counterparts are tests/<layer>/windows/*_test.cpp.
+set(DOVRELT_POSIX_ONLY_TESTS
+  platform/console_signals_test.cpp
+  platform/drive_table_test.cpp
+  platform/message_library_test.cpp
+  platform/message_terminal_test.cpp
+  platform/platform_state_test.cpp
+  platform/posix_file_system_test.cpp
+  platform/user_store_test.cpp
+  platform/signal_safe_output_test.cpp
+  platform/terminal_backend_test.cpp
+  platform/terminfo_test.cpp
+  io/channel_table_test.cpp
+  io/sequential_input_test.cpp
+  io/sequential_output_test.cpp
+  app/command_line_test.cpp
+  app/conversion_run_test.cpp
+  console/plain_stream_test.cpp
+  console/terminal_console_test.cpp
+  run/error_report_test.cpp
+  run/fatal_report_test.cpp
+  run/run_ending_test.cpp
+  run/run_terminal_test.cpp
+  tools/make_sample_cd_test.cpp
+  console/libraries/fixture_messages.cpp
+  run/programs/fatal_probe.cpp
+  app/io_fault_test.cpp
+  app/libraries/io_fault_shim.cpp
+  app/buffered_run_test.cpp
+  console/signal_ending_test.cpp
+  io/output_buffering_test.cpp
+  run/buffered_run_ending_test.cpp)
+
+# The test helpers' own system services.
+if(WIN32)
+  set(DOVRELT_TEST_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/windows/windows_test_environment.cpp)
+else()
+  set(DOVRELT_TEST_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/posix_test_environment.cpp)
+endif()
+
+# dovrelt_platform_sources(<list var>): keeps the files of this platform.
+function(dovrelt_platform_sources var)
+  set(kept)
+  foreach(src ${${var}})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/platform ${src})
+    get_filename_component(dir ${rel} DIRECTORY)
+    if(WIN32)
+      if(dir STREQUAL "" AND rel IN_LIST DOVRELT_POSIX_ONLY_SOURCES)
+        continue()
+      endif()
+    elseif(dir STREQUAL "windows")
+      continue()
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# dovrelt_platform_test_files(<list var>): drops the POSIX-only test files
+# (tests, fixture programs and libraries) from a Windows build.
+function(dovrelt_platform_test_files var)
+  set(remaining)
+  foreach(src ${${var}})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+    if(WIN32 AND rel IN_LIST DOVRELT_POSIX_ONLY_TESTS)
+      continue()
+    endif()
+    list(APPEND remaining ${src})
+  endforeach()
+  set(${var} ${remaining} PARENT_SCOPE)
+endfunction()
+
+# dovrelt_platform_tests(<layer> <list var>): the test files of this platform.
+function(dovrelt_platform_tests layer var)
+  set(kept ${${var}})
+  dovrelt_platform_test_files(kept)
+  if(WIN32)
+    file(GLOB windows_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/windows/*_test.cpp)
+    list(APPEND kept ${windows_tests})
+  endif()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+if(WIN32)
+  # A static program that needs only the system's own DLLs.
+  add_compile_definitions(_USE_MATH_DEFINES UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # GoogleTest from Debian's source package, built with the cross compiler.
+  set(DOVRELT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${DOVRELT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gmock)
+    target_compile_options(${t} PRIVATE -w)
+    if(NOT TARGET GTest::${t})
+      add_library(GTest::${t} ALIAS ${t})
+    endif()
+  endforeach()
+  set(GTest_FOUND TRUE)
+  set(DOVRELT_LINUX_BUILD_DIR "" CACHE PATH "The Linux build whose program the Windows one is compared with")
+endif()
+
+# The Windows program against the Linux one: the same pair from the same run.
+# Needs the Linux build (its dovrelt and make_sample_cd) beside this one.
+function(dovrelt_platform_end_to_end_tests)
+  if(WIN32 AND DOVRELT_LINUX_BUILD_DIR)
+    add_test(NAME ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/same_pair_as_linux.sh
+                     ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
+    set_tests_properties(ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,0 +1,57 @@
+// Unexpected processor exceptions on Windows: an unhandled-exception filter.
+//
+// The filter takes the exception code and address from the exception record
+// (all bits set when the record is missing), calls the report routine once,
+// then the terminal restorer and the after-restore routine, and hands the
+// exception on to the system's default handling, which ends the process.
+// A second exception inside the report goes straight to that default.
+#include <windows.h>
+
+#include "platform/fatal_signal.hpp"
+
+namespace dovrelt {
+namespace {
+
+FatalReportRoutine g_report = nullptr;
+TerminalRestoreRoutine g_restore = nullptr;
+FatalReportRoutine g_afterRestore = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
+bool g_installed = false;
+volatile LONG g_entered = 0;
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
+  if (InterlockedExchange(&g_entered, 1) != 0) return EXCEPTION_CONTINUE_SEARCH;
+  FatalException exception;
+  const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
+  if (record) {
+    exception.known = true;
+    exception.code = record->ExceptionCode;
+    exception.address = reinterpret_cast<uint64_t>(record->ExceptionAddress);
+  }
+  if (g_report) g_report(exception);
+  if (g_restore) g_restore();
+  if (g_afterRestore) g_afterRestore(exception);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutine restore,
+                                FatalReportRoutine afterRestore) {
+  g_report = report;
+  g_restore = restore;
+  g_afterRestore = afterRestore;
+  if (!g_installed) {
+    g_previous = SetUnhandledExceptionFilter(&OnUnhandledException);
+    g_installed = true;
+  }
+}
+
+void RemoveFatalSignalHandlers() {
+  if (!g_installed) return;
+  SetUnhandledExceptionFilter(g_previous);
+  g_installed = false;
+  g_previous = nullptr;
+}
+
+}  // namespace dovrelt

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Cross-builds Dovrelt for 64-bit Windows (mingw-w64) and runs every test
+# under Wine: a fresh Wine prefix inside the build tree for each run, no Wine
+# debug output, no display (message boxes then fall back to standard error).
+# The end-to-end comparison needs the Linux build in build/ (scripts/test.sh
+# makes it first; this script makes what it needs of it when run alone).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${DOVRELT_JOBS:-$(nproc)}
+dir=build-windows
+if [ ! -x build/dovrelt ] || [ ! -x build/make_sample_cd ]; then
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build -j "$jobs" --target dovrelt make_sample_cd
+fi
+export WINEDEBUG=-all
+export WINEPREFIX="$root/$dir/wineprefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$dir"
+# One prefix per test run; its wineserver goes with it.
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1
+wineserver -w
+# The toolchain is given only when the build folder is made.
+toolchain=()
+[ -f "$dir/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B "$dir" -G Ninja "${toolchain[@]}" \
+  -DDOVRELT_BENCH=OFF -DDOVRELT_WERROR=ON -DBUILD_TESTING=ON -DDOVRELT_LINUX_BUILD_DIR="$root/build" >/dev/null
+# The build runs the test programs under Wine to list their tests.
+cmake --build "$dir" -j "$jobs"
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
+wineserver -k 2>/dev/null || true
+exit $status
