@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/edge_window_fixture.hpp"
 #include "support/child_process.hpp"
 #include "support/probe_process.hpp"
 #include "support/scratch_folder.hpp"
@@ -26,16 +27,11 @@ using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
 using testing_support::ShellQuote;
 
-const std::string kProgram = std::string(DOVRELT_BINARY_DIR) + "/dovrelt";
-const std::string kMakeSampleCd = std::string(DOVRELT_BINARY_DIR) + "/make_sample_cd";
-const std::string kGolden = std::string(DOVRELT_SOURCE_DIR) + "/tests/app/golden/";
-
-// The edge-window fixture and its answers (see golden/README.md).
-const std::vector<std::string> kEdgeWindowCd = {"--sheets",     "533944,533945,533946,533955",
-                                                "--duplicate",  "533945",
-                                                "--nodata-row", "533946:3",
-                                                "--short-row",  "533946:2:17"};
-const std::string kEdgeWindow = "35.750000012417637\n35.7486\n139.7518750001327\n139.7487500087591\n";
+using testing_support::kEdgeWindow;
+using testing_support::kEdgeWindowCd;
+using testing_support::kGolden;
+using testing_support::kMakeSampleCd;
+using testing_support::kProgram;
 
 const std::string kPressAnyKey = "任意のキーを押してください";
 

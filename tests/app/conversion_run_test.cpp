@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/edge_window_fixture.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/tmux_session.hpp"
 
@@ -27,20 +28,11 @@ using testing_support::ShellQuote;
 using testing_support::TmuxSession;
 using testing_support::WriteFileBytes;
 
-const std::string kProgram = std::string(DOVRELT_BINARY_DIR) + "/dovrelt";
-const std::string kMakeSampleCd = std::string(DOVRELT_BINARY_DIR) + "/make_sample_cd";
-const std::string kGolden = std::string(DOVRELT_SOURCE_DIR) + "/tests/app/golden/";
-
-// The edge-window fixture (see golden/README.md).
-const std::vector<std::string> kEdgeWindowCd = {"--sheets",     "533944,533945,533946,533955",
-                                                "--duplicate",  "533945",
-                                                "--nodata-row", "533946:3",
-                                                "--short-row",  "533946:2:17"};
-// ymax is the north edge of 533945 and 533946 and the south edge of 533955,
-// xmax the west edge of column 4 of 533946 and xmin that of column 199 of
-// 533945, as the program computes them: closed row and xmin tests, open
-// xmax test.
-const std::string kEdgeWindow = "35.750000012417637\n35.7486\n139.7518750001327\n139.7487500087591\n";
+using testing_support::kEdgeWindow;
+using testing_support::kEdgeWindowCd;
+using testing_support::kGolden;
+using testing_support::kMakeSampleCd;
+using testing_support::kProgram;
 
 // What the console shows up to the base name prompt, as UTF-8.
 const std::string kDialogue =

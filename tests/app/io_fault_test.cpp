@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/edge_window_fixture.hpp"
 #include "support/child_process.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/tmux_session.hpp"  // ShellQuote
@@ -36,17 +37,25 @@ using testing_support::ScratchFolder;
 using testing_support::ShellQuote;
 using testing_support::WriteFileBytes;
 
-const std::string kProgram = std::string(DOVRELT_BINARY_DIR) + "/dovrelt";
-const std::string kMakeSampleCd = std::string(DOVRELT_BINARY_DIR) + "/make_sample_cd";
+using testing_support::kEdgeWindow;
+using testing_support::kEdgeWindowCd;
+using testing_support::kMakeSampleCd;
+using testing_support::kProgram;
 const std::string kShim = std::string(DOVRELT_BINARY_DIR) + "/io_fault_shim.so";
 
 constexpr int kShards = 4;
 
 // The edge-window fixture of the conversion test: four sheets, 25 cells.
-const std::string kAnswers =
-    "r:\n35.750000012417637\n35.7486\n139.7518750001327\n139.7487500087591\nedge\n\n";
+const std::string kAnswers = "r:\n" + kEdgeWindow + "edge\n\n";
 const std::string kErrorShown = "]:エラー[";
 const std::string kNormalEnd = "処理終了";
+
+// The sample generator's command for the fixture CD in `folder`.
+std::vector<std::string> MakeCdCommand(const std::string& folder) {
+  std::vector<std::string> argv = {kMakeSampleCd, folder};
+  argv.insert(argv.end(), kEdgeWindowCd.begin(), kEdgeWindowCd.end());
+  return argv;
+}
 
 bool SanitizerBuild() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -78,9 +87,7 @@ class IoFaultTest : public ::testing::TestWithParam<std::tuple<const char*, int>
     root_ = fs::canonical(scratch_.path()).string();
     fs::create_directories(Work());
     fs::create_directories(root_ + "/config");
-    ASSERT_EQ(0, RunCommand({kMakeSampleCd, root_ + "/cd", "--sheets", "533944,533945,533946,533955", "--duplicate",
-                             "533945", "--nodata-row", "533946:3", "--short-row", "533946:2:17"})
-                     .status);
+    ASSERT_EQ(0, RunCommand(MakeCdCommand(root_ + "/cd")).status);
     // Files of an earlier run next to the new ones.
     WriteFileBytes(Work() + "/old.MIF", "Version 300\r\n\x1A");
     WriteFileBytes(Work() + "/old.txt", "work\r\n\x1A");
@@ -212,9 +219,7 @@ TEST(FileSizeLimit, EndsTheRunWithAWriteFault) {
   ScratchFolder scratch;
   const std::string root = fs::canonical(scratch.path()).string();
   fs::create_directories(root + "/work");
-  ASSERT_EQ(0, RunCommand({kMakeSampleCd, root + "/cd", "--sheets", "533944,533945,533946,533955", "--duplicate",
-                           "533945", "--nodata-row", "533946:3", "--short-row", "533946:2:17"})
-                   .status);
+  ASSERT_EQ(0, RunCommand(MakeCdCommand(root + "/cd")).status);
   ChildProcess child({"sh", "-c",
                       "ulimit -f 4 && cd " + ShellQuote({root + "/work"}) + " && exec env " +
                           ShellQuote({"DOVRELT_DRIVES=r:" + root + "/cd", "XDG_CONFIG_HOME=" + root + "/config",
