@@ -5,6 +5,7 @@
 #include "io/console_port.hpp"
 #include "io/input_statements.hpp"
 #include "io/map_os_error.hpp"
+#include "io/output_buffering.hpp"
 #include "io/output_target.hpp"
 #include "io/picture_statement.hpp"
 
@@ -16,6 +17,7 @@ void ResetIoState(StateReset what) {
   ResetOutputTarget();
   CloseAllChannels();
   if (what == StateReset::Everything) {
+    SetOutputBufferSize(0);
     SetConsolePort(nullptr);
     SetApiErrorObserver(nullptr);
   }

@@ -8,6 +8,8 @@
 //   the input statement's selection   input_statements.cpp     run value
 //   the last operating-system error   map_os_error.cpp         run value (not reset: written before every read)
 //   the grown output item buffer      output_layout.cpp        cache (kept)
+//   bytes waiting in output buffers   output_buffering.cpp     run value (written when the channels close)
+//   the output buffer size            output_buffering.cpp     binding (start-up, from DOVRELT_OUTPUT_BUFFER)
 //   the console port                  console_port.cpp         binding (the console window, scripted consoles)
 //   the API error observer            map_os_error.cpp         binding (start-up)
 //
