@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# The console window under Wine, in a virtual X server without a window
+# manager: builds the window probe (tests/windows_window) for Windows, then
+# drives it with xdotool as a user would and checks what the window shows by
+# its own copy command, read back from the X side (xclip) and from the
+# Windows side (clipboard_reader.exe).
+#
+#   scripts/test-window.sh [build-dir]      (default build-window)
+#
+# Cases: a whole dialogue with editing keys, a retried field, Japanese text
+# and the error report's key wait (ended by a double-click after F1 did not
+# end it); the text and the picture copy; Ctrl+C at a prompt and during the
+# computation; the window closed at a prompt and during the computation. The
+# dialogue runs once more under a Japanese locale. Every way out must end
+# the probe with exit status 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build-window}
+case $build in /*) ;; *) build=$root/$build ;; esac
+
+cmake -S tests/windows_window -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+probe=$build/window_probe.exe
+reader=$build/clipboard_reader.exe
+work=$build/window-test
+rm -rf "$work"
+mkdir -p "$work"
+
+export WINEDEBUG=-all
+unset WINEPREFIX
+
+# ---------------------------------------------------------------------------
+# X server and Wine
+# ---------------------------------------------------------------------------
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display")
+
+cleanup() {
+  for prefix in "$build"/wineprefix*; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  done
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A fresh prefix per locale, made once per test run.
+use_prefix() {  # name
+  export WINEPREFIX=$build/wineprefix-$1
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# ---------------------------------------------------------------------------
+# Driving the probe
+# ---------------------------------------------------------------------------
+
+start_probe() {  # case-name [probe arguments...]
+  out=$work/$1.out
+  shift
+  wine "$probe" "$@" >"$out" 2>&1 &
+  probe_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^window_probe$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { fail "no window"; return 1; }
+  sleep 0.5
+  xdotool mousemove 100 100 click 1
+  sleep 0.2
+  # xdotool's first remapped key is lost by the X server's keyboard mapping
+  # change; spend it on a character that Shift+Home (clear line) removes.
+  xdotool type "東"
+  xdotool key shift+Home
+}
+
+# Whether the probe has told this line (its output has CR LF line ends).
+told() { tr -d '\r' <"$out" | grep -qxF -- "$1"; }
+
+wait_for() {  # text-in-output
+  for _ in $(seq 150); do grep -qF -- "$1" "$out" && return 0; sleep 0.1; done
+  return 1
+}
+
+# The probe's exit status (fails after 20 seconds).
+wait_exit() {
+  for _ in $(seq 200); do
+    if ! kill -0 "$probe_pid" 2>/dev/null; then
+      wait "$probe_pid"
+      return $?
+    fi
+    sleep 0.1
+  done
+  kill "$probe_pid" 2>/dev/null || true
+  return 124
+}
+
+menu_copy() {  # Down presses: 0 for the text, 1 for the text and picture
+  xdotool mousemove 100 100 click 1
+  sleep 0.2
+  xdotool key alt+space
+  sleep 0.5
+  if [ "$1" = 0 ]; then xdotool key Up Right Return; else xdotool key Up Right Down Return; fi
+  sleep 0.8
+}
+
+screen_text() { xclip -o -selection clipboard -t UTF8_STRING | tr -d '\r'; }
+
+check_exit() {  # case-name expected-last-line
+  local status=0
+  wait_exit || status=$?
+  if [ "$status" = 0 ] && told "$2"; then pass "$1: exit status 0, \"$2\""; else
+    fail "$1: status $status, output: $(tr '\n' '|' <"$out")"
+  fi
+}
+
+answer_prompts() {
+  xdotool type "D"; xdotool key Return
+  wait_for "line 1:"
+  xdotool type "35.5"; xdotool key Return
+  wait_for "line 2:"
+}
+
+# ---------------------------------------------------------------------------
+# The whole dialogue
+# ---------------------------------------------------------------------------
+
+expected_screen=$(cat <<'EOF'
+　国土地理院５０ｍメッシュ標高　→　MapInfo 交換形式
+　傾斜（傾斜，方向，ラプラシアン）
+CD-ROM のドライブ名を入力してください? DY
+北端の緯度を入力してください（度）? 北緯３５度
+もう一度入力してください
+北端の緯度を入力してください（度）? 35.5
+計算中
+window_probe [84行]:エラー[53]
+任意のキーを押してください
+EOF
+)
+
+whole_dialogue() {  # locale-name [the code page Wine must have]
+  local name=dialogue-$1
+  start_probe "$name" || return
+  # "XYZ", two left, Backspace (X goes), "Q", End, Backspace (Z goes), then
+  # overwrite mode from the start: "D" replaces Q  -> "DY"
+  xdotool type "XYZ"; xdotool key Left Left BackSpace; xdotool type "Q"
+  xdotool key End BackSpace Insert Home; xdotool type "D"; xdotool key Return
+  wait_for "line 1: DY" && pass "$name: edited line" || fail "$name: edited line: $(cat "$out")"
+  # A field that is not a number is asked again.
+  xdotool type --delay 50 "北緯３５度"; xdotool key Return
+  wait_for "line 2: 北緯３５度" && pass "$name: double-byte input" || fail "$name: double-byte input: $(cat "$out")"
+  xdotool type "35.5"; xdotool key Return
+  wait_for "computed" || fail "$name: computation did not end"
+  sleep 0.5
+
+  menu_copy 0
+  local shown
+  shown=$(screen_text)
+  if [ "$shown" = "$expected_screen" ]; then pass "$name: screen text via the system menu"; else
+    fail "$name: screen text"; diff <(echo "$expected_screen") <(echo "$shown") || true
+  fi
+  # The Windows side: Shift-JIS text (code page 932) and Unicode text.
+  wine "$reader" 'Z:'"$work/$name.sjis" 'Z:'"$work/$name.utf8" >/dev/null 2>&1 || true
+  if [ "$(iconv -f SHIFT_JIS -t UTF-8 "$work/$name.sjis" 2>/dev/null | tr -d '\r')" = "$expected_screen" ]; then
+    pass "$name: CF_TEXT is the screen in Shift-JIS"
+  else
+    fail "$name: CF_TEXT: $(xxd "$work/$name.sjis" | head -3)"
+  fi
+  [ "$(tr -d '\r' <"$work/$name.utf8")" = "$expected_screen" ] && pass "$name: CF_UNICODETEXT" ||
+    fail "$name: CF_UNICODETEXT"
+
+  menu_copy 1
+  local geometry size
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  wine "$reader" 'Z:'"$work/$name.p.sjis" 'Z:'"$work/$name.p.utf8" 2>/dev/null | tr -d '\r' >"$work/$name.reader" || true
+  size=$(awk '/^picture/ { h = $3 < 0 ? -$3 : $3; print $2 "x" h }' "$work/$name.reader")
+  if [ -n "${2:-}" ]; then
+    grep -qx "codepage $2" "$work/$name.reader" && pass "$name: Wine's code page is $2" ||
+      fail "$name: code page: $(cat "$work/$name.reader")"
+  fi
+  [ -n "$size" ] && [ "$size" = "$geometry" ] && pass "$name: picture copy of the window's size ($size)" ||
+    fail "$name: picture $size, window $geometry"
+  [ "$(tr -d '\r' <"$work/$name.p.utf8")" = "$expected_screen" ] && pass "$name: text beside the picture" ||
+    fail "$name: text beside the picture"
+
+  # F1 does not end the key wait; a double-click does.
+  xdotool key F1
+  sleep 0.5
+  told reported && fail "$name: F1 ended the key wait" || pass "$name: F1 does not end the key wait"
+  xdotool mousemove 200 200 click --repeat 2 --delay 80 1
+  wait_for "reported" && pass "$name: double-click ends the key wait" || fail "$name: double-click"
+  xdotool key Return
+  check_exit "$name" end
+}
+
+# ---------------------------------------------------------------------------
+# Break and close
+# ---------------------------------------------------------------------------
+
+break_at_prompt() {
+  start_probe break-prompt || return
+  xdotool type "ab"; xdotool key ctrl+c
+  sleep 0.8
+  menu_copy 0
+  local shown
+  shown=$(screen_text)
+  case $shown in
+    *"? ab"*$'\n'"中断しました window_probe[0行]"$'\n'"任意のキーを押してください")
+      pass "break-prompt: break report shown" ;;
+    *) fail "break-prompt: screen: $shown" ;;
+  esac
+  xdotool key space
+  check_exit break-prompt break
+}
+
+break_in_computation() {
+  start_probe break-computation --compute 20000 || return
+  answer_prompts
+  sleep 1
+  xdotool key ctrl+c
+  sleep 0.8
+  told computed && fail "break-computation: the computation was not interrupted"
+  xdotool key space
+  check_exit break-computation break
+}
+
+close_at_prompt() {
+  start_probe close-prompt || return
+  xdotool key alt+F4
+  check_exit close-prompt window-gone
+}
+
+close_in_computation() {
+  start_probe close-computation --compute 20000 || return
+  answer_prompts
+  sleep 1
+  xdotool key alt+F4
+  check_exit close-computation window-gone
+  told computed && fail "close-computation: the computation was not interrupted" || true
+}
+
+use_prefix c
+export LANG=C.UTF-8
+whole_dialogue c
+break_at_prompt
+break_in_computation
+close_at_prompt
+close_in_computation
+
+# The same dialogue under a Japanese locale (Wine's code page then is 932).
+mkdir -p "$build/locale"
+[ -d "$build/locale/ja_JP.UTF-8" ] || localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8" 2>/dev/null || true
+export LOCPATH=$build/locale LANG=ja_JP.UTF-8
+use_prefix ja
+whole_dialogue ja 932
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures window check(s) failed"
+  exit 1
+fi
+echo "all window checks passed"

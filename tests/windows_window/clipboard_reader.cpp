@@ -1,0 +1,63 @@
+// Reads the clipboard from the Windows side, for the window tests:
+//
+//   clipboard_reader TEXT_FILE UNICODE_FILE
+//
+// writes the CF_TEXT bytes as they are to TEXT_FILE, the CF_UNICODETEXT
+// text as UTF-8 to UNICODE_FILE, and prints "picture WIDTH HEIGHT" when the
+// clipboard holds a picture (none: "picture none"), and "codepage N", the
+// process's ANSI code page. Exit status 1 when the
+// clipboard cannot be opened or holds no text.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool WriteFile(const char* path, const void* data, size_t count) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(data, 1, count, file) == count;
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  bool open = false;
+  for (int attempt = 0; attempt < 50 && !(open = OpenClipboard(nullptr) != 0); ++attempt) Sleep(20);
+  if (!open) return 1;
+  int status = 0;
+  HANDLE text = GetClipboardData(CF_TEXT);
+  const char* bytes = text ? static_cast<const char*>(GlobalLock(text)) : nullptr;
+  if (bytes) {
+    WriteFile(argv[1], bytes, std::strlen(bytes));
+    GlobalUnlock(text);
+  } else {
+    status = 1;
+  }
+  HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+  const wchar_t* wide = unicode ? static_cast<const wchar_t*>(GlobalLock(unicode)) : nullptr;
+  if (wide) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
+    WriteFile(argv[2], utf8.data(), std::strlen(utf8.c_str()));
+    GlobalUnlock(unicode);
+  } else {
+    status = 1;
+  }
+  HANDLE picture = GetClipboardData(CF_DIB);
+  const auto* header = picture ? static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture)) : nullptr;
+  if (header) {
+    std::printf("picture %ld %ld\n", static_cast<long>(header->biWidth), static_cast<long>(header->biHeight));
+    GlobalUnlock(picture);
+  } else {
+    std::printf("picture none\n");
+  }
+  CloseClipboard();
+  std::printf("codepage %u\n", GetACP());
+  return status;
+}
