@@ -11,3 +11,16 @@ set(DOVRELT_WINDOW_SOURCES
   ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_window_text.cpp
   ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_message_box.cpp)
 set(DOVRELT_WINDOW_LIBRARIES user32 gdi32 imm32)
+
+# In the program's own build (after its layers are made): the window's files
+# belong to the Windows platform layer only. The layers take every .cpp under
+# their folder, so a build for any other system leaves platform/windows/ out.
+if(TARGET platform)
+  get_target_property(dovrelt_platform_sources platform SOURCES)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    target_link_libraries(platform PUBLIC ${DOVRELT_WINDOW_LIBRARIES})
+  else()
+    list(FILTER dovrelt_platform_sources EXCLUDE REGEX "/platform/windows/")
+    set_target_properties(platform PROPERTIES SOURCES "${dovrelt_platform_sources}")
+  endif()
+endif()

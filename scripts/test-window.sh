@@ -251,8 +251,45 @@ close_in_computation() {
   told computed && fail "close-computation: the computation was not interrupted" || true
 }
 
+# ---------------------------------------------------------------------------
+# Sizes, scroll bars, minimised writes, the picture on the screen
+# ---------------------------------------------------------------------------
+
+told_value() { tr -d '\r' <"$out" | sed -n "s/^$1 //p"; }
+
+geometry() {
+  start_probe geometry --geometry --compute 30000 || return
+  wait_for minimised-write || { fail "geometry: $(cat "$out")"; return; }
+  local full larger smaller scrolled restored
+  full=$(told_value full); larger=$(told_value larger); smaller=$(told_value smaller)
+  scrolled=$(told_value scrolled); restored=$(told_value restored)
+  [ "$(told_value origin)" = "0,0" ] && pass "geometry: at the top-left corner" || fail "geometry: origin $(told_value origin)"
+  [ "$larger" = "$full" ] && pass "geometry: no larger than the grid ($full)" || fail "geometry: larger $larger, full $full"
+  read -r fw fh <<<"$full"
+  read -r sw sh columns rows <<<"$smaller"
+  if [ "$columns" = $((sw / (fw / 80))) ] && [ "$rows" = $((sh / (fh / 24))) ] && [ "$columns" -lt 80 ] && [ "$rows" -lt 24 ]; then
+    pass "geometry: smaller window scrolls in whole cells ($columns x $rows of 80 x 24)"
+  else
+    fail "geometry: smaller $smaller (full $full)"
+  fi
+  [ "$scrolled" = "$columns $((24 - rows))" ] && pass "geometry: page right and bottom" || fail "geometry: scrolled $scrolled"
+  [ "$restored" = "$full 0 0" ] && pass "geometry: full size again, bars gone" || fail "geometry: restored $restored"
+  # What the screen shows is the grid, pixel for pixel, including the row
+  # written while the window was minimised.
+  menu_copy 1
+  wine "$reader" 'Z:'"$work/geometry.sjis" 'Z:'"$work/geometry.utf8" 'Z:'"$work/geometry-picture.ppm" >/dev/null 2>&1 || true
+  xwd -silent -id "$window" | xwdtopnm 2>/dev/null >"$work/geometry-screen.ppm"
+  cmp -s "$work/geometry-screen.ppm" "$work/geometry-picture.ppm" && pass "geometry: the screen is the grid's picture" ||
+    fail "geometry: the screen differs from the grid's picture"
+  grep -qF "最小化中に書いた行　ABC" "$work/geometry.utf8" && pass "geometry: written while minimised" ||
+    fail "geometry: the row written while minimised is missing"
+  xdotool key alt+F4
+  check_exit geometry window-gone
+}
+
 use_prefix c
 export LANG=C.UTF-8
+geometry
 whole_dialogue c
 break_at_prompt
 break_in_computation

@@ -266,35 +266,45 @@ void Win32Window::Present(const ConsoleFrame& frame) {
 void Win32Window::UpdateScrollBars() {
   if (window_ == nullptr || updatingScrollBars_) return;
   updatingScrollBars_ = true;
-  // Showing or hiding one bar changes the room for the other: settle.
-  for (int pass = 0; pass < 3; ++pass) {
-    RECT client;
-    GetClientRect(window_, &client);
-    const int columns = std::max(1, static_cast<int>(client.right) / cellWidth_);
-    const int rows = std::max(1, static_cast<int>(client.bottom) / cellHeight_);
-    const int column = std::clamp(viewColumn_, 0, std::max(0, ScreenColumns - columns));
-    const int row = std::clamp(viewRow_, 0, std::max(0, ScreenRows - rows));
-    if (column != viewColumn_ || row != viewRow_) {
-      viewColumn_ = column;
-      viewRow_ = row;
-      InvalidateRect(window_, nullptr, FALSE);
-    }
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 0;
-    info.nMax = ScreenColumns - 1;
-    info.nPage = static_cast<UINT>(columns);
-    info.nPos = viewColumn_;
-    SetScrollInfo(window_, SB_HORZ, &info, TRUE);
-    info.nMax = ScreenRows - 1;
-    info.nPage = static_cast<UINT>(rows);
-    info.nPos = viewRow_;
-    SetScrollInfo(window_, SB_VERT, &info, TRUE);
-    RECT after;
-    GetClientRect(window_, &after);
-    if (after.right == client.right && after.bottom == client.bottom) break;
+  // The room without any scroll bar decides which bars are needed; a bar
+  // takes room from the other direction, which may then need its own.
+  RECT client;
+  GetClientRect(window_, &client);
+  const LONG style = GetWindowLongW(window_, GWL_STYLE);
+  const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+  const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
+  int width = client.right + ((style & WS_VSCROLL) ? barWidth : 0);
+  int height = client.bottom + ((style & WS_HSCROLL) ? barHeight : 0);
+  const int gridWidth = ScreenColumns * cellWidth_;
+  const int gridHeight = ScreenRows * cellHeight_;
+  bool horizontal = width < gridWidth;
+  bool vertical = height < gridHeight;
+  if (horizontal && !vertical) vertical = height - barHeight < gridHeight;
+  if (vertical && !horizontal) horizontal = width - barWidth < gridWidth;
+  if (horizontal) height -= barHeight;
+  if (vertical) width -= barWidth;
+  const int columns = horizontal ? std::max(1, width / cellWidth_) : ScreenColumns;
+  const int rows = vertical ? std::max(1, height / cellHeight_) : ScreenRows;
+  const int column = std::clamp(viewColumn_, 0, ScreenColumns - std::min<int>(columns, ScreenColumns));
+  const int row = std::clamp(viewRow_, 0, ScreenRows - std::min<int>(rows, ScreenRows));
+  if (column != viewColumn_ || row != viewRow_) {
+    viewColumn_ = column;
+    viewRow_ = row;
+    InvalidateRect(window_, nullptr, FALSE);
   }
+  // A page as large as the grid hides the bar.
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = ScreenColumns - 1;
+  info.nPage = static_cast<UINT>(std::min<int>(columns, ScreenColumns));
+  info.nPos = viewColumn_;
+  SetScrollInfo(window_, SB_HORZ, &info, TRUE);
+  info.nMax = ScreenRows - 1;
+  info.nPage = static_cast<UINT>(std::min<int>(rows, ScreenRows));
+  info.nPos = viewRow_;
+  SetScrollInfo(window_, SB_VERT, &info, TRUE);
   updatingScrollBars_ = false;
   PlaceCaret();
 }

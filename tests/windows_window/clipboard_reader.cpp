@@ -1,11 +1,12 @@
 // Reads the clipboard from the Windows side, for the window tests:
 //
-//   clipboard_reader TEXT_FILE UNICODE_FILE
+//   clipboard_reader TEXT_FILE UNICODE_FILE [PICTURE_FILE]
 //
 // writes the CF_TEXT bytes as they are to TEXT_FILE, the CF_UNICODETEXT
 // text as UTF-8 to UNICODE_FILE, and prints "picture WIDTH HEIGHT" when the
 // clipboard holds a picture (none: "picture none"), and "codepage N", the
-// process's ANSI code page. Exit status 1 when the
+// process's ANSI code page. With PICTURE_FILE, the picture (32 or 24 bits a
+// pixel) is written there as a binary PPM. Exit status 1 when the
 // clipboard cannot be opened or holds no text.
 #include <windows.h>
 
@@ -22,10 +23,32 @@ bool WriteFile(const char* path, const void* data, size_t count) {
   return std::fclose(file) == 0 && ok;
 }
 
+// The DIB's pixels, top row first, as RGB.
+void WritePicture(const char* path, const BITMAPINFOHEADER* header) {
+  const long width = header->biWidth;
+  const long height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  const int bytesPerPixel = header->biBitCount / 8;
+  if (bytesPerPixel != 3 && bytesPerPixel != 4) return;
+  const auto* base = reinterpret_cast<const unsigned char*>(header) + header->biSize;
+  if (header->biCompression == BI_BITFIELDS) base += 3 * sizeof(DWORD);
+  const long stride = (width * bytesPerPixel + 3) / 4 * 4;
+  std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (long row = 0; row < height; ++row) {
+    long source = header->biHeight < 0 ? row : height - 1 - row;
+    const unsigned char* pixel = base + source * stride;
+    for (long x = 0; x < width; ++x, pixel += bytesPerPixel) {
+      ppm += static_cast<char>(pixel[2]);
+      ppm += static_cast<char>(pixel[1]);
+      ppm += static_cast<char>(pixel[0]);
+    }
+  }
+  WriteFile(path, ppm.data(), ppm.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   bool open = false;
   for (int attempt = 0; attempt < 50 && !(open = OpenClipboard(nullptr) != 0); ++attempt) Sleep(20);
   if (!open) return 1;
@@ -53,6 +76,7 @@ int main(int argc, char** argv) {
   const auto* header = picture ? static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture)) : nullptr;
   if (header) {
     std::printf("picture %ld %ld\n", static_cast<long>(header->biWidth), static_cast<long>(header->biHeight));
+    if (argc == 4) WritePicture(argv[3], header);
     GlobalUnlock(picture);
   } else {
     std::printf("picture none\n");

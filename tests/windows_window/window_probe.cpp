@@ -14,11 +14,21 @@
 // way out, as the program's.
 //
 //   window_probe [--compute STEPS]   (300 steps of about a millisecond)
+//   window_probe --geometry
+//
+// The second form checks the window's sizes instead and tells them:
+// "origin X,Y" and "full W H" (window rectangle, client area), "larger W H"
+// (the client area after asking for a larger window), "smaller W H
+// COLUMNS ROWS" (client area and scroll-bar pages after making it smaller),
+// "scrolled COLUMN ROW" (view position after a page right and a scroll to
+// the bottom), "restored W H COLUMN ROW" (back at full size); then it writes
+// a line while minimised, restores the window and computes until closed.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -110,6 +120,74 @@ class StatementHook {
   int counter_ = 0;
 };
 
+// ----- the window's sizes -----
+
+std::string Numbers(std::initializer_list<long> values) {
+  std::string out;
+  for (long v : values) out += " " + std::to_string(v);
+  return out;
+}
+
+void Pump(ConsoleWindow& window) {
+  for (int i = 0; i < 20; ++i) {
+    if (window.HandleWaitingMessages()) throw WindowGone{};
+    Sleep(10);
+  }
+}
+
+void GeometryChecks(ConsoleWindow& window, int computeSteps) {
+  Say(window, L"　国土地理院５０ｍメッシュ標高　窓の大きさ\r\n");
+  Pump(window);
+  HWND w = FindWindowW(L"DovreltConsoleWindow", nullptr);
+  RECT outer, client;
+  GetWindowRect(w, &outer);
+  GetClientRect(w, &client);
+  Tell("origin " + std::to_string(outer.left) + "," + std::to_string(outer.top));
+  Tell("full" + Numbers({client.right, client.bottom}));
+  const long fullWidth = outer.right - outer.left;
+  const long fullHeight = outer.bottom - outer.top;
+  SetWindowPos(w, nullptr, 0, 0, fullWidth + 200, fullHeight + 200, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(window);
+  GetClientRect(w, &client);
+  Tell("larger" + Numbers({client.right, client.bottom}));
+  SetWindowPos(w, nullptr, 0, 0, fullWidth / 2, fullHeight / 2, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(window);
+  GetClientRect(w, &client);
+  SCROLLINFO h{}, v{};
+  h.cbSize = v.cbSize = sizeof h;
+  h.fMask = v.fMask = SIF_ALL;
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  Tell("smaller" + Numbers({client.right, client.bottom, static_cast<long>(h.nPage), static_cast<long>(v.nPage)}));
+  SendMessageW(w, WM_HSCROLL, SB_PAGEDOWN, 0);
+  SendMessageW(w, WM_VSCROLL, SB_BOTTOM, 0);
+  Pump(window);
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  Tell("scrolled" + Numbers({h.nPos, v.nPos}));
+  SetWindowPos(w, nullptr, 0, 0, fullWidth, fullHeight, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(window);
+  GetClientRect(w, &client);
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  Tell("restored" + Numbers({client.right, client.bottom, h.nPos, v.nPos}));
+  // Written while minimised: kept, and shown when the window comes back.
+  ShowWindow(w, SW_MINIMIZE);
+  Pump(window);
+  Say(window, L"最小化中に書いた行　ABC\r\n");
+  ShowWindow(w, SW_RESTORE);
+  SetForegroundWindow(w);
+  Pump(window);
+  Tell("minimised-write");
+  StatementHook hook(window);
+  Say(window, L"計算中\r\n");
+  for (int step = 1; step <= computeSteps; ++step) {
+    Sleep(1);
+    hook.Step();
+  }
+  Tell("computed");
+}
+
 std::string ProgramName() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -153,8 +231,11 @@ void Dialogue(ConsoleWindow& window, const std::string& name, int computeSteps) 
 
 int main(int argc, char** argv) {
   int computeSteps = 300;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--compute") == 0) computeSteps = std::atoi(argv[i + 1]);
+  bool geometry = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--compute") == 0 && i + 1 < argc) computeSteps = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--geometry") == 0) geometry = true;
+  }
   const std::string name = ProgramName();
   dovrelt::WindowOpenFailure failure;
   auto backend = dovrelt::OpenWindowBackend(&dovrelt::BreakRequest, &failure);
@@ -167,7 +248,10 @@ int main(int argc, char** argv) {
   }
   ConsoleWindow window(std::move(backend), name);
   try {
-    Dialogue(window, name, computeSteps);
+    if (geometry)
+      GeometryChecks(window, computeSteps);
+    else
+      Dialogue(window, name, computeSteps);
   } catch (const dovrelt::BreakProcedureCalled&) {
     dovrelt::TakeBreakRequest();
     std::string report = ToCodePage(L"\r\n中断しました " + FromShiftJis(name) + L"[0行] \r\n任意のキーを押してください", 932);
