@@ -287,21 +287,95 @@ geometry() {
   check_exit geometry window-gone
 }
 
+# ---------------------------------------------------------------------------
+# Message boxes
+# ---------------------------------------------------------------------------
+
+# Waits for a window named $1 that is not among $2 (ids); prints its id.
+new_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --name "$1" 2>/dev/null); do
+      case " $2 " in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+close_box() {  # window id
+  xdotool mousemove --window "$1" 5 5 click 1
+  sleep 0.2
+  xdotool key Return
+}
+
+boxes() {
+  start_probe boxes --boxes || return
+  local seen box form caption
+  # The console window's own X windows are not boxes.
+  seen=$(xdotool search --name '^window_probe$' | tr '\n' ' ')
+  for form in error:.EXE break:.EXE fatal: start-up:.EXE; do
+    caption=${form#*:}; form=${form%%:*}
+    wait_for "box $form" || { fail "boxes: no $form box: $(cat "$out")"; return 0; }
+    if box=$(new_window "^window_probe${caption//./\\.}\$" "$seen"); then
+      pass "boxes: $form box captioned window_probe$caption"
+      seen="$seen $box"
+      close_box "$box"
+    else
+      fail "boxes: no $form box captioned window_probe$caption"
+      return 0
+    fi
+  done
+  wait_for "boxes closed" && pass "boxes: every box closed by its OK button" || fail "boxes: $(cat "$out")"
+  check_exit boxes "boxes closed"
+}
+
+# The clipboard held by another program: the copy command says so in a box.
+clipboard_held() {
+  start_probe clipboard-held || return
+  wine "$reader" --hold 6 >"$work/hold.out" 2>&1 &
+  local holder=$! before box
+  for _ in $(seq 100); do grep -qs holding "$work/hold.out" && break; sleep 0.1; done
+  before=$(xdotool search --name '^window_probe\.EXE$' | tr '\n' ' ')
+  menu_copy 0
+  if box=$(new_window '^window_probe\.EXE$' "$before"); then
+    pass "clipboard-held: the box \"クリップボードをオープンできません\" captioned window_probe.EXE"
+    close_box "$box"
+  else
+    fail "clipboard-held: no box"
+  fi
+  wait "$holder" || true
+  xdotool key alt+F4
+  check_exit clipboard-held window-gone
+}
+
+# One case; a probe left running by a failed case is ended with it.
+run_case() {
+  "$@" || fail "$1 stopped early"
+  if [ -n "${probe_pid:-}" ] && kill -0 "$probe_pid" 2>/dev/null; then
+    kill "$probe_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+  fi
+  probe_pid=""
+}
+
 use_prefix c
 export LANG=C.UTF-8
-geometry
-whole_dialogue c
-break_at_prompt
-break_in_computation
-close_at_prompt
-close_in_computation
+run_case boxes
+run_case clipboard_held
+run_case geometry
+run_case whole_dialogue c
+run_case break_at_prompt
+run_case break_in_computation
+run_case close_at_prompt
+run_case close_in_computation
 
 # The same dialogue under a Japanese locale (Wine's code page then is 932).
 mkdir -p "$build/locale"
 [ -d "$build/locale/ja_JP.UTF-8" ] || localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8" 2>/dev/null || true
 export LOCPATH=$build/locale LANG=ja_JP.UTF-8
 use_prefix ja
-whole_dialogue ja 932
+run_case whole_dialogue ja 932
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures window check(s) failed"

@@ -1,16 +1,20 @@
 // Reads the clipboard from the Windows side, for the window tests:
 //
 //   clipboard_reader TEXT_FILE UNICODE_FILE [PICTURE_FILE]
+//   clipboard_reader --hold SECONDS
 //
 // writes the CF_TEXT bytes as they are to TEXT_FILE, the CF_UNICODETEXT
 // text as UTF-8 to UNICODE_FILE, and prints "picture WIDTH HEIGHT" when the
 // clipboard holds a picture (none: "picture none"), and "codepage N", the
 // process's ANSI code page. With PICTURE_FILE, the picture (32 or 24 bits a
-// pixel) is written there as a binary PPM. Exit status 1 when the
+// pixel) is written there as a binary PPM. With --hold, it keeps the
+// clipboard open for that long (prints "holding" once it has it), so that
+// nobody else can open it. Exit status 1 when the
 // clipboard cannot be opened or holds no text.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,6 +52,14 @@ void WritePicture(const char* path, const BITMAPINFOHEADER* header) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) {
+    if (!OpenClipboard(nullptr)) return 1;
+    std::printf("holding\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(argv[2]) * 1000));
+    CloseClipboard();
+    return 0;
+  }
   if (argc != 3 && argc != 4) return 2;
   bool open = false;
   for (int attempt = 0; attempt < 50 && !(open = OpenClipboard(nullptr) != 0); ++attempt) Sleep(20);

@@ -22,7 +22,11 @@
 // COLUMNS ROWS" (client area and scroll-bar pages after making it smaller),
 // "scrolled COLUMN ROW" (view position after a page right and a scroll to
 // the bottom), "restored W H COLUMN ROW" (back at full size); then it writes
-// a line while minimised, restores the window and computes until closed.
+// thirty numbered lines (the grid scrolls), a line while minimised,
+// restores the window and computes until closed.
+//   window_probe --boxes
+// shows the message-box forms one after the other (error report, break
+// report, fatal report, start-up failure), telling "box FORM" before each.
 #include <windows.h>
 
 #include <cstdio>
@@ -171,6 +175,9 @@ void GeometryChecks(ConsoleWindow& window, int computeSteps) {
   GetScrollInfo(w, SB_HORZ, &h);
   GetScrollInfo(w, SB_VERT, &v);
   Tell("restored" + Numbers({client.right, client.bottom, h.nPos, v.nPos}));
+  // More lines than rows: the grid scrolls and the picture moves with it.
+  for (int line = 1; line <= 30; ++line) Say(window, L"行 " + std::to_wstring(line) + L"\r\n");
+  Pump(window);
   // Written while minimised: kept, and shown when the window comes back.
   ShowWindow(w, SW_MINIMIZE);
   Pump(window);
@@ -186,6 +193,22 @@ void GeometryChecks(ConsoleWindow& window, int computeSteps) {
     hook.Step();
   }
   Tell("computed");
+}
+
+void ShowBoxes(const std::string& name) {
+  using dovrelt::WindowBoxForm;
+  const std::string caption = name + ".EXE";
+  Tell("box error");
+  dovrelt::ShowWindowMessageBox(WindowBoxForm::ErrorReport, caption,
+                                ToCodePage(L"\r\n" + FromShiftJis(name) + L" [84行]:エラー[53]", 932));
+  Tell("box break");
+  dovrelt::ShowWindowMessageBox(WindowBoxForm::BreakReport, caption, ToCodePage(L"中断しました", 932));
+  Tell("box fatal");
+  dovrelt::ShowWindowMessageBox(WindowBoxForm::FatalReport, caption,
+                                ToCodePage(L"続行不可能なエラーが発生しました", 932));
+  Tell("box start-up");
+  dovrelt::ShowWindowMessageBox(WindowBoxForm::StartUpFailure, caption, ToCodePage(L"メモリが足りません", 932));
+  Tell("boxes closed");
 }
 
 std::string ProgramName() {
@@ -232,9 +255,11 @@ void Dialogue(ConsoleWindow& window, const std::string& name, int computeSteps) 
 int main(int argc, char** argv) {
   int computeSteps = 300;
   bool geometry = false;
+  bool boxes = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--compute") == 0 && i + 1 < argc) computeSteps = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--geometry") == 0) geometry = true;
+    if (std::strcmp(argv[i], "--boxes") == 0) boxes = true;
   }
   const std::string name = ProgramName();
   dovrelt::WindowOpenFailure failure;
@@ -248,7 +273,9 @@ int main(int argc, char** argv) {
   }
   ConsoleWindow window(std::move(backend), name);
   try {
-    if (geometry)
+    if (boxes)
+      ShowBoxes(name);
+    else if (geometry)
       GeometryChecks(window, computeSteps);
     else
       Dialogue(window, name, computeSteps);
