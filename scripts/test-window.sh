@@ -7,12 +7,15 @@
 #
 #   scripts/test-window.sh [build-dir]      (default build-window)
 #
-# Cases: a whole dialogue with editing keys, a retried field, Japanese text
-# and the error report's key wait (ended by a double-click after F1 did not
-# end it); the text and the picture copy; Ctrl+C at a prompt and during the
-# computation; the window closed at a prompt and during the computation. The
-# dialogue runs once more under a Japanese locale. Every way out must end
-# the probe with exit status 0.
+# Cases: the message-box forms; the clipboard held by another program; the
+# window's sizes, scroll bars, scrolling grid and minimised writes (the
+# screen compared pixel for pixel with the grid's picture); a whole dialogue
+# with editing keys, a retried field, Japanese text and the error report's
+# key wait (ended by a double-click after F1 did not end it), with the text
+# and the picture copy; Ctrl+C at a prompt and during the computation; the
+# window closed at a prompt and during the computation. The dialogue runs
+# once more under a Japanese locale. Every way out must end the probe with
+# exit status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
