@@ -12,7 +12,7 @@
 # screen compared pixel for pixel with the grid's picture); a whole dialogue
 # with editing keys, a retried field, Japanese text and the error report's
 # key wait (ended by a double-click after F1 did not end it), with the text
-# and the picture copy; Ctrl+C at a prompt and during the computation; the
+# and the picture copy; Ctrl+C at a prompt, Ctrl+Break during the computation; the
 # window closed at a prompt and during the computation. The dialogue runs
 # once more under a Japanese locale. Every way out must end the probe with
 # exit status 0.
@@ -232,7 +232,8 @@ break_in_computation() {
   start_probe break-computation --compute 20000 || return
   answer_prompts
   sleep 1
-  xdotool key ctrl+c
+  # Ctrl+Break this time (Ctrl+C was the break key at the prompt).
+  xdotool key ctrl+Break
   sleep 0.8
   told computed && fail "break-computation: the computation was not interrupted"
   xdotool key space
