@@ -68,6 +68,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The characters outside the keyboard map that the steps type get key codes
+# of their own before Wine starts: xdotool would otherwise remap a spare key
+# code for each while typing, and Wine can take a key before the new map.
+codes=($(xmodmap -pke | awk 'NF == 3 { print $2 }'))
+i=0
+while IFS= read -r c; do
+  xmodmap -e "keycode ${codes[i]} = U$(printf %s "$c" | iconv -f UTF-8 -t UTF-16BE | xxd -p | tr a-f A-F)"
+  i=$((i + 1))
+done < <({ echo 東; sed -n 's/^type //p' "$steps"; } | LC_ALL=C.UTF-8 grep -o '[^ -~]' | sort -u)
+
 if [ ! -d "$WINEPREFIX" ]; then
   wineboot -i >/dev/null 2>&1
   wineserver -w
@@ -87,9 +97,11 @@ done
 sleep 0.5
 xdotool mousemove --window "$window" 200 200 click 1
 sleep 0.2
-# xdotool's first remapped key is lost; spend it on a character that the
-# line editor's clear-line key (Shift+Home) takes away again.
-xdotool type "東"
+# Wine loses the first key outside the keyboard map after it starts; spend
+# it on characters that the line editor's clear-line key (Shift+Home) takes
+# away again.
+xdotool type --delay 100 "東東"
+sleep 0.3
 xdotool key shift+Home
 
 while IFS= read -r line || [ -n "$line" ]; do

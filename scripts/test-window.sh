@@ -45,6 +45,20 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 
+# The Japanese characters the tests type get key codes of their own before
+# Wine starts: xdotool would otherwise remap a spare key code for each of
+# them while typing, and Wine can take a key before it has seen the new map.
+premap_keys() {
+  local codes c
+  codes=($(xmodmap -pke | awk 'NF == 3 { print $2 }'))
+  local i=0
+  while IFS= read -r c; do
+    xmodmap -e "keycode ${codes[i]} = U$(printf %s "$c" | iconv -f UTF-8 -t UTF-16BE | xxd -p | tr a-f A-F)"
+    i=$((i + 1))
+  done < <(printf %s "$1" | LC_ALL=C.UTF-8 grep -o . | sort -u)
+}
+premap_keys "東北緯３５度"
+
 cleanup() {
   for prefix in "$build"/wineprefix*; do
     [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
@@ -83,9 +97,10 @@ start_probe() {  # case-name [probe arguments...]
   sleep 0.5
   xdotool mousemove 100 100 click 1
   sleep 0.2
-  # xdotool's first remapped key is lost by the X server's keyboard mapping
-  # change; spend it on a character that Shift+Home (clear line) removes.
-  xdotool type "東"
+  # Wine loses the first key outside the keyboard map after it starts; spend
+  # it on characters that Shift+Home (clear line) removes again.
+  xdotool type --delay 100 "東東"
+  sleep 0.3
   xdotool key shift+Home
 }
 
@@ -162,7 +177,20 @@ whole_dialogue() {  # locale-name [the code page Wine must have]
   xdotool key End BackSpace Insert Home; xdotool type "D"; xdotool key Return
   wait_for "line 1: DY" && pass "$name: edited line" || fail "$name: edited line: $(cat "$out")"
   # A field that is not a number is asked again.
-  xdotool type --delay 50 "北緯３５度"; xdotool key Return
+  # Under load, Wine now and then loses a key that is outside the keyboard
+  # map. The line as typed is read back through the copy command before
+  # Enter, and cleared (Shift+Home) and typed again when a character is
+  # missing; the number of tries is reported.
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool type --delay 80 "北緯３５度"
+    sleep 0.3
+    menu_copy 0
+    screen_text | grep -qxF "北端の緯度を入力してください（度）? 北緯３５度" && break
+    xdotool key shift+Home
+  done
+  echo "note: $name: the Japanese field typed in $try tries"
+  xdotool key Return
   wait_for "line 2: 北緯３５度" && pass "$name: double-byte input" || fail "$name: double-byte input: $(cat "$out")"
   xdotool type "35.5"; xdotool key Return
   wait_for "computed" || fail "$name: computation did not end"
@@ -240,8 +268,31 @@ break_in_computation() {
   check_exit break-computation break
 }
 
+# How many of 12 pictures of the window, 0.15 s apart, show the caret (a
+# bar two pixels wide and one cell high) at cell (column, row), or in the
+# first two pixels of that column from that row down (a third argument: the
+# number of rows).
+caret_samples() {
+  local geometry width height seen=0
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  width=$(( ${geometry%x*} / 80 )); height=$(( ${geometry#*x} / 24 ))
+  for _ in $(seq 12); do
+    sum=$(xwd -silent -id "$window" | xwdtopnm 2>/dev/null |
+      pnmcut -left $(($1 * width)) -top $(($2 * height)) -width 2 -height $((${3:-1} * height)) | pamsumm -sum -brief)
+    [ "${sum%.*}" -gt 0 ] && seen=$((seen + 1))
+    sleep 0.15
+  done
+  echo "$seen"
+}
+
 close_at_prompt() {
   start_probe close-prompt || return
+  # The caret blinks at the end of the drive prompt (row 2).
+  local column seen
+  column=$(printf %s "CD-ROM のドライブ名を入力してください? " | iconv -f UTF-8 -t SHIFT_JIS | wc -c)
+  seen=$(caret_samples "$column" 2)
+  [ "$seen" -gt 0 ] && [ "$seen" -lt 12 ] && pass "close-prompt: the caret blinks at the cursor ($seen of 12)" ||
+    fail "close-prompt: caret seen in $seen of 12 pictures"
   xdotool key alt+F4
   check_exit close-prompt window-gone
 }
@@ -250,6 +301,12 @@ close_in_computation() {
   start_probe close-computation --compute 20000 || return
   answer_prompts
   sleep 1
+  # No caret while the program computes: the cursor is in column 0 from row
+  # 5 on (progress lines start with blanks, so nothing else is drawn there).
+  local seen
+  seen=$(caret_samples 0 5 19)
+  [ "$seen" = 0 ] && pass "close-computation: no caret while computing" ||
+    fail "close-computation: caret seen in $seen of 12 pictures"
   xdotool key alt+F4
   check_exit close-computation window-gone
   told computed && fail "close-computation: the computation was not interrupted" || true
