@@ -25,8 +25,11 @@ void CALLBACK OnErrorHelp(LPHELPINFO) {
 bool ConsoleWindowOpen() { return win32::ConsoleWindowHandle() != nullptr; }
 
 void ShowWindowMessageBox(WindowBoxForm form, std::string_view caption, std::string_view text) {
-  std::wstring wideCaption = win32::ShiftJisToWide(caption.data(), caption.size());
-  std::wstring wideText = win32::ShiftJisToWide(text.data(), text.size());
+  ShowWindowMessageBoxWide(form, win32::ShiftJisToWide(caption.data(), caption.size()),
+                           win32::ShiftJisToWide(text.data(), text.size()));
+}
+
+void ShowWindowMessageBoxWide(WindowBoxForm form, std::wstring wideCaption, const std::wstring& wideText) {
   switch (form) {
     case WindowBoxForm::StartUpFailure:
     case WindowBoxForm::ClipboardFailure:

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dovrelt {
@@ -24,6 +25,9 @@ namespace dovrelt {
 enum class WindowBoxForm : uint8_t { StartUpFailure, ClipboardFailure, ErrorReport, BreakReport, FatalReport };
 
 void ShowWindowMessageBox(WindowBoxForm form, std::string_view caption, std::string_view text);
+
+// The same with caption and text already in UTF-16.
+void ShowWindowMessageBoxWide(WindowBoxForm form, std::wstring caption, const std::wstring& text);
 
 // Whether a console window is open (the fatal report's owner and caption).
 bool ConsoleWindowOpen();

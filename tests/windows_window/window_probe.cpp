@@ -45,7 +45,7 @@
 namespace dovrelt {
 
 // The Windows build's choice of backend is the window; here it is nothing else.
-std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag) {
+std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag, ConsoleOpenFailure*) {
   return OpenWindowBackend(breakFlag);
 }
 
