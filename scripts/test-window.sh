@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # The console window under Wine, in a virtual X server without a window
-# manager: builds the window probe (tests/windows_window) for Windows, then
-# drives it with xdotool as a user would and checks what the window shows by
-# its own copy command, read back from the X side (xclip) and from the
-# Windows side (clipboard_reader.exe).
+# manager. Drives the Windows program itself (dovrelt.exe, from the Windows
+# build in build-windows) and the window probe (tests/windows_window: the
+# window backend with the console's model, on a small dialogue of its own)
+# with xdotool as a user would, and checks what the window shows by its own
+# copy command, read back from the X side (xclip) and from the Windows side
+# (clipboard_reader.exe).
 #
 #   scripts/test-window.sh [build-dir]      (default build-window)
 #
-# Cases: the message-box forms; the clipboard held by another program; the
-# window's sizes, scroll bars, scrolling grid and minimised writes (the
-# screen compared pixel for pixel with the grid's picture); a whole dialogue
-# with editing keys, a retried field, Japanese text and the error report's
-# key wait (ended by a double-click after F1 did not end it), with the text
-# and the picture copy; Ctrl+C at a prompt, Ctrl+Break during the computation; the
-# window closed at a prompt and during the computation. The dialogue runs
-# once more under a Japanese locale. Every way out must end the probe with
-# exit status 0.
+# dovrelt.exe on the sample CD (drive r: of the Wine prefix): the whole
+# dialogue with editing keys and a retried field, the screen after it
+# compared with the screen the Linux program's transcript gives, the window
+# closed at the last prompt (exit status 0, the pair equal to the Linux
+# build's, each file ending with its 0x1A); the error report of a second run
+# on the same name, on the screen; Ctrl+C at a prompt (the break report);
+# the window closed during the calculation (the files
+# closed with their 0x1A, the .mid a beginning of the Linux one).
+#
+# The probe: the message-box forms; the clipboard held by another program;
+# the window's sizes, scroll bars, scrolling grid and minimised writes (the
+# screen compared pixel for pixel with the grid's picture); a dialogue with
+# editing keys, a retried field, Japanese text and the error report's key
+# wait (ended by a double-click after F1 did not end it), with the text and
+# the picture copy; Ctrl+Break during the computation; the caret blinking at
+# a prompt and the window closed there; no caret during the computation and
+# the window closed then. The probe's dialogue runs once more
+# under a Japanese locale. Every way out must end with exit status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,6 +36,19 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 cmake -S tests/windows_window -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
+# The Windows program from the Windows build, and the Linux build for the
+# sample CD and the pair to compare with (both made here when missing).
+jobs=${DOVRELT_JOBS:-$(nproc)}
+if [ ! -x build/dovrelt ] || [ ! -x build/make_sample_cd ]; then
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build -j "$jobs" --target dovrelt make_sample_cd >/dev/null
+fi
+if [ ! -f build-windows/CMakeCache.txt ]; then
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DDOVRELT_BENCH=OFF -DDOVRELT_WERROR=ON >/dev/null
+fi
+cmake --build build-windows -j "$jobs" --target dovrelt >/dev/null
+program=$root/build-windows/dovrelt.exe
 probe=$build/window_probe.exe
 reader=$build/clipboard_reader.exe
 work=$build/window-test
@@ -240,22 +264,6 @@ whole_dialogue() {  # locale-name [the code page Wine must have]
 # Break and close
 # ---------------------------------------------------------------------------
 
-break_at_prompt() {
-  start_probe break-prompt || return
-  xdotool type "ab"; xdotool key ctrl+c
-  sleep 0.8
-  menu_copy 0
-  local shown
-  shown=$(screen_text)
-  case $shown in
-    *"? ab"*$'\n'"中断しました window_probe[0行]"$'\n'"任意のキーを押してください")
-      pass "break-prompt: break report shown" ;;
-    *) fail "break-prompt: screen: $shown" ;;
-  esac
-  xdotool key space
-  check_exit break-prompt break
-}
-
 break_in_computation() {
   start_probe break-computation --compute 20000 || return
   answer_prompts
@@ -410,6 +418,155 @@ clipboard_held() {
   check_exit clipboard-held window-gone
 }
 
+# ---------------------------------------------------------------------------
+# dovrelt.exe on the sample CD
+# ---------------------------------------------------------------------------
+
+# The CD, the Linux program's runs to compare with, and drive r: of the prefix.
+prepare_program_runs() {
+  "$root/build/make_sample_cd" "$work/cd" --preset tokyo >/dev/null
+  mkdir -p "$work/linux" "$work/linux-config"
+  # The answers as the window accepts them (the retried field included).
+  (cd "$work/linux" &&
+    printf 'r:\nabc\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >run.txt &&
+    printf 'r:\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >error.txt)
+  # The screen at the last prompt: without the line end of its answer.
+  head -c -2 "$work/linux/run.txt" >"$work/linux/last-prompt.txt"
+}
+linux_run() { DOVRELT_DRIVES="r:$work/cd" XDG_CONFIG_HOME="$work/linux-config" "$root/build/dovrelt"; }
+screen_of() { python3 "$root/tests/windows_window/screen_from_transcript.py" "$1"; }
+
+# Starts dovrelt.exe in folder $work/$1 with neither standard input nor
+# output a pipe or a file (so that it opens its window); standard error is a
+# file, so that a box nobody expects cannot hang the test.
+start_program() {  # folder
+  mkdir -p "$work/$1"
+  ln -sfn "$work/cd" "$WINEPREFIX/dosdevices/r:"
+  out=$work/$1.err
+  (cd "$work/$1" && exec wine "$program" </dev/null >/dev/null 2>"$out") &
+  probe_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^dovrelt$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { fail "$1: no window"; return 1; }
+  sleep 0.5
+  xdotool mousemove 100 100 click 1
+  sleep 0.3
+}
+
+answer() {  # text: typed, then Enter; the next prompt comes at once
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  sleep 0.5
+}
+
+# Waits until the run has come to its last prompt: the work files are
+# deleted just before it (fails after 60 seconds).
+wait_for_last_prompt() {  # folder
+  for _ in $(seq 600); do
+    [ -s "$work/$1/tokyo.mid" ] && [ ! -e "$work/$1/tokyo.txt" ] && { sleep 1; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+ends_with_mark() { [ "$(tail -c 1 "$1" | xxd -p)" = 1a ]; }
+
+program_run() {
+  start_program run || return
+  # The drive: "xr:" with the x removed at the start, then "q" typed and
+  # rubbed out again -> "r:"
+  xdotool type "xr:"; xdotool key Home Delete End; xdotool type "q"; xdotool key BackSpace Return
+  sleep 0.5
+  answer abc  # not a number: asked again
+  answer 35.70; answer 35.60; answer 139.80; answer 139.65; answer tokyo
+  wait_for_last_prompt run || { fail "program-run: the run did not come to its last prompt"; return 0; }
+  menu_copy 0
+  local shown expected
+  shown=$(screen_text); expected=$(screen_of "$work/linux/last-prompt.txt")
+  if [ "$shown" = "$expected" ]; then pass "program-run: screen text after the run is the Linux run's screen"; else
+    fail "program-run: screen text"; diff <(echo "$expected") <(echo "$shown") || true
+  fi
+  # Closed at the last prompt: the .MIF is still open there.
+  xdotool key alt+F4
+  local status=0 f same=1
+  wait_exit || status=$?
+  [ "$status" = 0 ] && pass "program-run: closed at the last prompt, exit status 0" || fail "program-run: exit status $status"
+  for f in tokyo.MIF tokyo.mid; do
+    cmp -s "$work/linux/$f" "$work/run/$f" || { same=0; fail "program-run: $f differs from the Linux build's"; }
+    ends_with_mark "$work/run/$f" || fail "program-run: $f does not end with 0x1A"
+  done
+  [ $same = 1 ] && pass "program-run: the pair equals the Linux build's ($(wc -c <"$work/run/tokyo.MIF") + $(wc -c <"$work/run/tokyo.mid") bytes)"
+  ls "$work/run"/tokyo.txt "$work/run"/tokyo.tmp >/dev/null 2>&1 && fail "program-run: work files left" || true
+}
+
+program_error_report() {
+  # A second run on the same name: the new .MIF cannot be made.
+  start_program run || return
+  answer r:; answer 35.70; answer 35.60; answer 139.80; answer 139.65; answer tokyo
+  sleep 0.5
+  menu_copy 0
+  local shown expected
+  shown=$(screen_text); expected=$(screen_of "$work/linux/error.txt")
+  if [ "$shown" = "$expected" ]; then pass "program-error: the error report on the screen"; else
+    fail "program-error: screen text"; diff <(echo "$expected") <(echo "$shown") || true
+  fi
+  xdotool key space
+  local status=0
+  wait_exit || status=$?
+  [ "$status" = 0 ] && pass "program-error: a key ends the run, exit status 0" || fail "program-error: exit status $status"
+  cmp -s "$work/linux/tokyo.MIF" "$work/run/tokyo.MIF" && pass "program-error: the earlier .MIF untouched" ||
+    fail "program-error: the earlier .MIF changed"
+}
+
+program_break() {
+  start_program break || return
+  xdotool type "ab"; xdotool key ctrl+c
+  sleep 0.8
+  menu_copy 0
+  local shown expected
+  shown=$(screen_text)
+  expected=$(head -2 "$work/linux/run.txt" | tr -d '\r'; printf '%s\n%s\n%s' "ＣＤドライブ（ 例　r: ）ab" \
+    "中断しました Dovrelt.cpp[19行]" "任意のキーを押してください")
+  if [ "$shown" = "$expected" ]; then pass "program-break: Ctrl+C gives the break report"; else
+    fail "program-break: screen text"; diff <(echo "$expected") <(echo "$shown") || true
+  fi
+  xdotool key space
+  local status=0
+  wait_exit || status=$?
+  [ "$status" = 0 ] && pass "program-break: exit status 0" || fail "program-break: exit status $status"
+}
+
+program_close_in_calculation() {
+  start_program calculation || return
+  answer r:; answer 35.70; answer 35.60; answer 139.80; answer 139.65; answer tokyo
+  # The .mid grows with the calculation (the whole is 1,868,831 bytes).
+  for _ in $(seq 600); do
+    [ "$(stat -c %s "$work/calculation/tokyo.mid" 2>/dev/null || echo 0)" -gt 450000 ] && break
+    sleep 0.1
+  done
+  xdotool key alt+F4
+  local status=0 f size
+  wait_exit || status=$?
+  [ "$status" = 0 ] && pass "program-calculation: closed during the calculation, exit status 0" ||
+    fail "program-calculation: exit status $status"
+  for f in tokyo.MIF tokyo.mid; do
+    ends_with_mark "$work/calculation/$f" && pass "program-calculation: $f closed with its 0x1A" ||
+      fail "program-calculation: $f does not end with 0x1A"
+  done
+  cmp -s "$work/linux/tokyo.MIF" "$work/calculation/tokyo.MIF" && pass "program-calculation: the .MIF is whole" ||
+    fail "program-calculation: the .MIF differs"
+  size=$(($(wc -c <"$work/calculation/tokyo.mid") - 1))
+  if [ "$size" -lt $(($(wc -c <"$work/linux/tokyo.mid") - 1)) ] &&
+     cmp -s -n "$size" "$work/linux/tokyo.mid" "$work/calculation/tokyo.mid"; then
+    pass "program-calculation: the .mid is a beginning of the Linux one ($size bytes)"
+  else
+    fail "program-calculation: the .mid ($size bytes) is not a shorter beginning of the Linux one"
+  fi
+}
+
 # One case; a probe left running by a failed case is ended with it.
 run_case() {
   "$@" || fail "$1 stopped early"
@@ -422,11 +579,15 @@ run_case() {
 
 use_prefix c
 export LANG=C.UTF-8
+prepare_program_runs
+run_case program_run
+run_case program_error_report
+run_case program_break
+run_case program_close_in_calculation
 run_case boxes
 run_case clipboard_held
 run_case geometry
 run_case whole_dialogue c
-run_case break_at_prompt
 run_case break_in_computation
 run_case close_at_prompt
 run_case close_in_computation
