@@ -58,14 +58,10 @@ bool Present(const char* caption, size_t captionLength, const char* text, size_t
   return false;
 }
 
-void PresentInForm(std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
+void PresentOnTerminal(std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
   std::string captionUtf8 = DisplayUtf8(caption);
   std::string textUtf8 = DisplayUtf8(text);
   Present(captionUtf8.data(), captionUtf8.size(), textUtf8.data(), textUtf8.size(), icon, SystemFormOf(icon, form));
-}
-
-void PresentOnTerminal(std::string_view caption, std::string_view text, MessageBoxIcon icon) {
-  PresentInForm(caption, text, icon, MessageBoxForm::Plain);
 }
 
 MessageBoxPresenter g_presenter = &PresentOnTerminal;
@@ -73,11 +69,7 @@ MessageBoxPresenter g_presenter = &PresentOnTerminal;
 }  // namespace
 
 void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
-  if (g_presenter == &PresentOnTerminal) {
-    PresentInForm(caption, text, icon, form);
-  } else {
-    g_presenter(caption, text, icon);
-  }
+  g_presenter(caption, text, icon, form);
 }
 
 bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, const char* textUtf8,

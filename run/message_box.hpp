@@ -29,8 +29,9 @@ bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, con
                               size_t textLength, MessageBoxIcon icon);
 
 // Tests replace the presenter to see what the run would show (Shift-JIS
-// caption and text; the form is the system box's matter). nullptr puts the terminal presenter back.
-using MessageBoxPresenter = void (*)(std::string_view caption, std::string_view text, MessageBoxIcon icon);
+// caption and text). nullptr puts the terminal presenter back.
+using MessageBoxPresenter = void (*)(std::string_view caption, std::string_view text, MessageBoxIcon icon,
+                                     MessageBoxForm form);
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 }  // namespace dovrelt
