@@ -36,12 +36,8 @@ void AwaitAcknowledgement(const MessageTerminal& terminal) noexcept;
 //                   processor-exception report's box)
 enum class SystemBoxForm : uint8_t { StartUpFailure, Warning, ErrorReport, FatalReport };
 
-inline bool HasStopIcon(SystemBoxForm form) {
-  return form == SystemBoxForm::StartUpFailure || form == SystemBoxForm::FatalReport;
-}
-
 // The system's own message box, where the platform has one and a user is
-// there to see it (Windows: MessageBoxW while standard error is not
+// there to see it (Windows: the system's boxes while standard error is not
 // redirected). `caption` and `text` are UTF-8. None: draw the box on the
 // message terminal instead.
 enum class SystemMessageBox { None, Acknowledged, NotShown };
