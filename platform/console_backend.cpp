@@ -9,7 +9,7 @@
 
 namespace dovrelt {
 
-std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag) {
+std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag, ConsoleOpenFailure*) {
   const char* term = std::getenv("TERM");
   bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
   if (!dumb && PosixSystemCalls().isatty(STDIN_FILENO) && PosixSystemCalls().isatty(STDOUT_FILENO)) {

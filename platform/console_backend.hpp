@@ -121,10 +121,19 @@ class ConsoleBackend {
   virtual void Close() = 0;
 };
 
+// Why no backend could be opened: the start-up's box for each.
+enum class ConsoleOpenFailure : uint8_t {
+  CannotOpenWindow,  // the window's class could not be made
+  NotEnoughMemory,   // the window itself could not be made
+};
+
 // The backend that fits the process: the terminal when standard input and
 // standard output are both terminals (and TERM is not "dumb"), otherwise the
-// plain stream. `breakFlag` is set from the break signal's handler.
-std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag);
+// plain stream; on Windows the console window unless standard input or
+// output is a pipe or a file. `breakFlag` is set from the break signal's
+// handler. nullptr (only where a window is opened) with `failure` set.
+std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag,
+                                                   ConsoleOpenFailure* failure = nullptr);
 
 // The two backends on given descriptors. The terminal one returns nullptr
 // when `inputFd` is not a terminal that can be put into raw mode.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace dovrelt {
 
@@ -27,14 +28,21 @@ void WriteMessageTerminal(const MessageTerminal& terminal, const char* bytes, si
 // standard error.
 void AwaitAcknowledgement(const MessageTerminal& terminal) noexcept;
 
+// The forms of the run's boxes:
+//   StartUpFailure  stop icon
+//   Warning         warning icon (the break report once the console is gone)
+//   ErrorReport     warning icon and a Help button
+//   FatalReport     stop icon; keeps every window of the desktop waiting (the
+//                   processor-exception report's box)
+enum class SystemBoxForm : uint8_t { StartUpFailure, Warning, ErrorReport, FatalReport };
+
 // The system's own message box, where the platform has one and a user is
-// there to see it (Windows: MessageBoxW while standard error is not
-// redirected). `caption` and `text` are UTF-8; `systemModal` keeps every
-// window of the desktop waiting (the processor-exception report's box). None:
-// draw the box on the message terminal instead.
+// there to see it (Windows: the system's boxes while standard error is not
+// redirected). `caption` and `text` are UTF-8. None: draw the box on the
+// message terminal instead.
 enum class SystemMessageBox { None, Acknowledged, NotShown };
 SystemMessageBox ShowSystemMessageBox(const char* caption, size_t captionLength, const char* text,
-                                      size_t textLength, bool stopIcon, bool systemModal) noexcept;
+                                      size_t textLength, SystemBoxForm form) noexcept;
 
 // Closes the controlling terminal (standard error stays open).
 void CloseMessageTerminal(MessageTerminal& terminal) noexcept;

@@ -37,7 +37,7 @@ void AwaitAcknowledgement(const MessageTerminal& terminal) noexcept {
   errno = saved;
 }
 
-SystemMessageBox ShowSystemMessageBox(const char*, size_t, const char*, size_t, bool, bool) noexcept {
+SystemMessageBox ShowSystemMessageBox(const char*, size_t, const char*, size_t, SystemBoxForm) noexcept {
   return SystemMessageBox::None;  // a terminal has no boxes of its own
 }
 

@@ -49,7 +49,7 @@ void Report(const RuntimeError& error, uint16_t line, std::string_view module) {
       box += '\n';
       box += text;
     }
-    ShowMessageBox(MessageCaption(), box, MessageBoxIcon::Warning);
+    ShowMessageBox(MessageCaption(), box, MessageBoxIcon::Warning, MessageBoxForm::ErrorReport);
   }
 }
 

@@ -30,10 +30,14 @@ void WriteLines(const MessageTerminal& out, const char* text, size_t length) {
   WriteMessageTerminal(out, text + start, length - start);
 }
 
+SystemBoxForm SystemFormOf(MessageBoxIcon icon, MessageBoxForm form) {
+  if (form == MessageBoxForm::ErrorReport) return SystemBoxForm::ErrorReport;
+  return icon == MessageBoxIcon::Stop ? SystemBoxForm::StartUpFailure : SystemBoxForm::Warning;
+}
+
 bool Present(const char* caption, size_t captionLength, const char* text, size_t textLength,
-             MessageBoxIcon icon, bool systemModal = false) {
-  switch (ShowSystemMessageBox(caption, captionLength, text, textLength, icon == MessageBoxIcon::Stop,
-                               systemModal)) {
+             MessageBoxIcon icon, SystemBoxForm form) {
+  switch (ShowSystemMessageBox(caption, captionLength, text, textLength, form)) {
     case SystemMessageBox::Acknowledged: return true;
     case SystemMessageBox::NotShown: return false;
     case SystemMessageBox::None: break;
@@ -54,25 +58,25 @@ bool Present(const char* caption, size_t captionLength, const char* text, size_t
   return false;
 }
 
-void PresentOnTerminal(std::string_view caption, std::string_view text, MessageBoxIcon icon) {
+void PresentOnTerminal(std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
   std::string captionUtf8 = DisplayUtf8(caption);
   std::string textUtf8 = DisplayUtf8(text);
-  Present(captionUtf8.data(), captionUtf8.size(), textUtf8.data(), textUtf8.size(), icon);
+  Present(captionUtf8.data(), captionUtf8.size(), textUtf8.data(), textUtf8.size(), icon, SystemFormOf(icon, form));
 }
 
 MessageBoxPresenter g_presenter = &PresentOnTerminal;
 
 }  // namespace
 
-void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxIcon icon) {
-  g_presenter(caption, text, icon);
+void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
+  g_presenter(caption, text, icon, form);
 }
 
 bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, const char* textUtf8,
                               size_t textLength, MessageBoxIcon icon) {
   // Only the processor-exception report shows its box from here, and that
   // box keeps the whole desktop waiting.
-  return Present(captionUtf8, captionLength, textUtf8, textLength, icon, /*systemModal=*/true);
+  return Present(captionUtf8, captionLength, textUtf8, textLength, icon, SystemBoxForm::FatalReport);
 }
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {

@@ -14,8 +14,13 @@ namespace dovrelt {
 
 enum class MessageBoxIcon { Stop, Warning };
 
+// The error report's box has a Help button where the system's boxes have one;
+// every other box is plain.
+enum class MessageBoxForm { Plain, ErrorReport };
+
 // Shows the box and returns when it has been acknowledged.
-void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxIcon icon);
+void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxIcon icon,
+                    MessageBoxForm form = MessageBoxForm::Plain);
 
 // The same from a signal handler: caption and text already in UTF-8, only
 // async-signal-safe calls. True when the box was on the terminal (false:
@@ -25,7 +30,8 @@ bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, con
 
 // Tests replace the presenter to see what the run would show (Shift-JIS
 // caption and text). nullptr puts the terminal presenter back.
-using MessageBoxPresenter = void (*)(std::string_view caption, std::string_view text, MessageBoxIcon icon);
+using MessageBoxPresenter = void (*)(std::string_view caption, std::string_view text, MessageBoxIcon icon,
+                                     MessageBoxForm form);
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 }  // namespace dovrelt

@@ -129,9 +129,11 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   SetWindowGoneRoutine(&QuietEnd);
 
   // 5. The console's "window class": the terminal or the plain stream.
-  std::unique_ptr<ConsoleBackend> backend = OpenConsoleBackend(&BreakRequest);
+  ConsoleOpenFailure failure = ConsoleOpenFailure::CannotOpenWindow;
+  std::unique_ptr<ConsoleBackend> backend = OpenConsoleBackend(&BreakRequest, &failure);
   if (!backend) {
-    ShowStartUpFailure(kCannotOpenWindowText);
+    ShowStartUpFailure(failure == ConsoleOpenFailure::NotEnoughMemory ? kNotEnoughMemoryText
+                                                                      : kCannotOpenWindowText);
     return 0;
   }
 

@@ -2,7 +2,8 @@
 # Builds and runs every test, in the normal build and under the sanitizers,
 # runs the normal build's tests once more with the output buffer on (every
 # test must hold in both output modes), then checks the installed program
-# and the Debian package, then the Windows build under Wine.
+# and the Debian package, then the Windows build under Wine and its console
+# window under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,3 +18,4 @@ done
 DOVRELT_OUTPUT_BUFFER=1M ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/package_test.sh build
 scripts/test-windows.sh
+scripts/test-window.sh build-window

@@ -242,6 +242,7 @@ TEST_F(ErrorReportTest, WithTheConsoleGoneTheReportIsABox) {
   ASSERT_EQ(3u, boxes.boxes.size());
   EXPECT_EQ("Dovrelt.EXE", boxes.boxes[0].caption);
   EXPECT_EQ(MessageBoxIcon::Warning, boxes.boxes[0].icon);
+  EXPECT_EQ(MessageBoxForm::ErrorReport, boxes.boxes[0].form);  // the box with a Help button
   EXPECT_EQ(kError63AtLine284 + "\n" + kFixtureText63, boxes.boxes[0].text);
   EXPECT_EQ("\r\nDovrelt.cpp [0\x8D\x73]:\x83\x47\x83\x89\x81\x5B[900]\nsize=256", boxes.boxes[1].text);
   EXPECT_EQ("\r\nDovrelt.cpp [0\x8D\x73]:\x83\x47\x83\x89\x81\x5B[6]", boxes.boxes[2].text);

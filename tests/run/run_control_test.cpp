@@ -83,6 +83,7 @@ TEST_F(RunControlTest, BreakWithTheConsoleGoneIsAWarningBox) {
   EXPECT_EQ("Dovrelt.EXE", boxes.boxes[0].caption);
   EXPECT_EQ(kBreakAtLine30, boxes.boxes[0].text);
   EXPECT_EQ(MessageBoxIcon::Warning, boxes.boxes[0].icon);
+  EXPECT_EQ(MessageBoxForm::Plain, boxes.boxes[0].form);
   EXPECT_EQ("", services_.screen);
 }
 

@@ -69,6 +69,7 @@ struct MessageBoxRecorder {
   struct Box {
     std::string caption, text;
     MessageBoxIcon icon;
+    MessageBoxForm form;
   };
   std::vector<Box> boxes;
 
@@ -78,9 +79,10 @@ struct MessageBoxRecorder {
   }
   MessageBoxRecorder() {
     Current() = this;
-    previous_ = SetMessageBoxPresenter([](std::string_view caption, std::string_view text, MessageBoxIcon icon) {
-      Current()->boxes.push_back({std::string(caption), std::string(text), icon});
-    });
+    previous_ = SetMessageBoxPresenter(
+        [](std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
+          Current()->boxes.push_back({std::string(caption), std::string(text), icon, form});
+        });
   }
   ~MessageBoxRecorder() {
     SetMessageBoxPresenter(previous_);
