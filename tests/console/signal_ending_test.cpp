@@ -170,7 +170,7 @@ TEST_P(SignalEndingTest, InATerminal) {
     }
     ASSERT_TRUE(WaitForLine(status_, std::to_string(expected)));
     ASSERT_TRUE(WaitForLine(after_, ReadFileBytes(before_).substr(0, ReadFileBytes(before_).find('\n'))));
-    EXPECT_EQ("0", tmux.Format("#{alternate_on}"));
+    EXPECT_EQ("0", tmux.FormatOnceItIs("#{alternate_on}", "0"));
     std::string file = "A\r\n";
     if (prompt && c.effect == Effect::Ignored) file += "ok\r\n";
     if (c.effect != Effect::Fatal) file += '\x1A';

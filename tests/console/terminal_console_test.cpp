@@ -77,7 +77,7 @@ TEST_F(TerminalConsole, JapanesePromptsAnswersAndTheKeyWait) {
   tmux->Keys({"Up"});
   ASSERT_TRUE(tmux->WaitForExit());
   EXPECT_EQ(0, tmux->ExitStatus());
-  EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
+  EXPECT_EQ("0", tmux->FormatOnceItIs("#{alternate_on}", "0"));
   EXPECT_EQ((std::vector<std::string>{"line:r:", "line:0.5", "key", "end"}), Records());
 }
 
@@ -128,7 +128,7 @@ TEST_F(TerminalConsole, CtrlCDuringInputBreaksAndTheTerminalIsRestored) {
   EXPECT_EQ((std::vector<std::string>{"break"}), Records());
   ASSERT_FALSE(FileLines(before).empty());
   EXPECT_EQ(FileLines(before), FileLines(after));
-  EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
+  EXPECT_EQ("0", tmux->FormatOnceItIs("#{alternate_on}", "0"));
   EXPECT_EQ("1", tmux->Format("#{cursor_flag}"));
   EXPECT_EQ("0", tmux->Format("#{mouse_any_flag}"));
 }

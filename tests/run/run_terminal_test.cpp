@@ -116,7 +116,7 @@ TEST_F(RunTerminalTest, EndRunClosesTheWindowAtOnce) {
   auto tmux = Start("return");
   ASSERT_TRUE(WaitForLine(status_, "0"));
   EXPECT_EQ("A\r\n\x1A", File());
-  EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
+  EXPECT_EQ("0", tmux->FormatOnceItIs("#{alternate_on}", "0"));
 }
 
 TEST_F(RunTerminalTest, ProcessorExceptionBoxThenTheSignal) {
@@ -129,7 +129,7 @@ TEST_F(RunTerminalTest, ProcessorExceptionBoxThenTheSignal) {
   ASSERT_TRUE(WaitForLine(status_, std::to_string(128 + SIGSEGV)));
   // The terminal is given back (which takes the box away with the console's
   // screen), and the message is repeated on standard error after that.
-  EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
+  EXPECT_EQ("0", tmux->FormatOnceItIs("#{alternate_on}", "0"));
   EXPECT_EQ("続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n", ReadFileBytes(errors));
   EXPECT_EQ("A\r\n", File());
   uint64_t line = 0;
@@ -141,7 +141,7 @@ TEST_F(RunTerminalTest, AnAbortStillGivesTheTerminalBack) {
   const std::string mode = folder_ / "mode";
   auto tmux = Start("abort", "; s=$?; stty -a > " + ShellQuote({mode}) + "; (exit $s)");
   ASSERT_TRUE(WaitForLine(status_, std::to_string(128 + SIGABRT)));
-  EXPECT_EQ("0", tmux->Format("#{alternate_on}"));
+  EXPECT_EQ("0", tmux->FormatOnceItIs("#{alternate_on}", "0"));
   const std::string settings = ReadFileBytes(mode);
   EXPECT_NE(std::string::npos, settings.find(" icanon")) << settings;
   EXPECT_NE(std::string::npos, settings.find(" echo ")) << settings;

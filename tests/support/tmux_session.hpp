@@ -137,6 +137,20 @@ class TmuxSession {
     return out;
   }
 
+  // The value of `format` once it is `expected`, or the last one seen when
+  // the time is up: tmux takes in what the pane wrote after the program's
+  // own signs of ending (a status file, its exit), so a check of the
+  // terminal's state at the end waits for it.
+  std::string FormatOnceItIs(const std::string& format, const std::string& expected, long timeoutMs = 5000) const {
+    long end = NowMilliseconds() + timeoutMs;
+    std::string value = Format(format);
+    while (value != expected && NowMilliseconds() < end) {
+      SleepMilliseconds(20);
+      value = Format(format);
+    }
+    return value;
+  }
+
   int CursorColumn() const { return std::atoi(Format("#{cursor_x}").c_str()); }
   int CursorRow() const { return std::atoi(Format("#{cursor_y}").c_str()); }
   bool PaneDead() const { return Format("#{pane_dead}") == "1"; }
