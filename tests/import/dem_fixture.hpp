@@ -32,8 +32,9 @@ struct DemFixture {
     char corner[128];
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Dataset xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" "
-        "xmlns:gml=\"http://www.opengis.net/gml/3.2\" gml:id=\"Dataset1\">\n"
+        // The reader goes by local names, so the document's own default
+        // namespace is left out here; the gml prefix is kept.
+        "<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" gml:id=\"Dataset1\">\n"
         "<description></description>\n"
         "<DEM gml:id=\"DEM001\">\n"
         "<fid>fgoid:10-00100-15-6471-" + mesh + "</fid>\n"
