@@ -84,8 +84,6 @@ void SetOutputBufferSize(size_t bytes) { g_buffering.size = std::min(bytes, kMax
 
 size_t OutputBufferSize() { return g_buffering.size; }
 
-bool IsBufferedOutput(const ChannelSlot& slot) { return slot.state && slot.state->outputCapacity != 0; }
-
 void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
   FileState& s = *slot.state;
   // Only writes move an output channel's position, so the bytes always go

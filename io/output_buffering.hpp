@@ -32,9 +32,6 @@ std::optional<size_t> ParseOutputBufferSize(std::string_view text);
 void SetOutputBufferSize(size_t bytes);
 size_t OutputBufferSize();
 
-// Whether a channel of this slot gathers its output.
-bool IsBufferedOutput(const ChannelSlot& slot);
-
 // Appends the bytes of one item to the slot's buffer, writing the buffer
 // first when they do not fit (and the bytes directly when they never would).
 void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
