@@ -60,6 +60,18 @@ bool HasPending(const ChannelSlot& slot) {
   return slot.state && slot.state->pendingLength != 0;
 }
 
+// Every file channel's pending bytes; returns the first failure (0 for none).
+int WriteAllPending() {
+  g_buffering.anyPending = false;
+  int firstError = 0;
+  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
+    ChannelSlot& slot = ChannelSlotAt(i);
+    if (!HasPending(slot)) continue;
+    if (int error = WritePending(slot); error && !firstError) firstError = error;
+  }
+  return firstError;
+}
+
 }  // namespace
 
 std::optional<size_t> ParseOutputBufferSize(std::string_view text) {
@@ -130,23 +142,11 @@ void FlushSlotOutput(ChannelSlot& slot, uint32_t location) {
 
 void FlushAllOutput(uint32_t location) {
   if (!g_buffering.anyPending) return;
-  g_buffering.anyPending = false;
-  int firstError = 0;
-  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
-    ChannelSlot& slot = ChannelSlotAt(i);
-    if (!HasPending(slot)) continue;
-    if (int error = WritePending(slot); error && !firstError) firstError = error;
-  }
-  if (firstError) RaiseOsError(firstError, location, FileOperation::Write);
+  if (int error = WriteAllPending()) RaiseOsError(error, location, FileOperation::Write);
 }
 
 void FlushAllOutputQuietly() noexcept {
-  if (!g_buffering.anyPending) return;
-  g_buffering.anyPending = false;
-  for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
-    ChannelSlot& slot = ChannelSlotAt(i);
-    if (HasPending(slot)) WritePending(slot);
-  }
+  if (g_buffering.anyPending) WriteAllPending();
 }
 
 void FlushOutputWhenDue(uint32_t location) {
