@@ -96,27 +96,13 @@ void SetOutputBufferSize(size_t bytes) { g_buffering.size = std::min(bytes, kMax
 
 size_t OutputBufferSize() { return g_buffering.size; }
 
-void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
   FileState& s = *slot.state;
   // Only writes move an output channel's position, so the bytes always go
   // right after the pending ones.
   if (s.pendingLength + count > s.outputCapacity) {
     FlushSlotOutput(slot, location);
-    if (count > s.outputCapacity) {
-      if (s.handlePosition != s.position) {
-        if (int error = CurrentFileSystem().Seek(slot.handle, s.position)) {
-          RaiseOsError(error, location, FileOperation::Write);
-        }
-        s.handlePosition = s.position;
-      }
-      size_t written = 0;
-      const int error = CurrentFileSystem().Write(slot.handle, bytes, count, written);
-      s.position += static_cast<uint32_t>(written);
-      s.handlePosition = s.position;
-      s.size = std::max(s.size, s.position);
-      if (error) RaiseOsError(error, location, FileOperation::Write);
-      return;
-    }
+    if (count > s.outputCapacity) return false;
   }
   if (!g_buffering.anyPending) {
     g_buffering.anyPending = true;
@@ -131,6 +117,7 @@ void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   s.size = std::max(s.size, s.position);
   ReadAheadBuffer& ahead = s.readAhead;
   if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+  return true;
 }
 
 int WritePendingOutput(ChannelSlot& slot) { return HasPending(slot) ? WritePending(slot) : 0; }

@@ -33,8 +33,9 @@ void SetOutputBufferSize(size_t bytes);
 size_t OutputBufferSize();
 
 // Appends the bytes of one item to the slot's buffer, writing the buffer
-// first when they do not fit (and the bytes directly when they never would).
-void BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
+// first when they do not fit. False, with the buffer written, when they
+// never would: the caller writes them directly.
+bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
 
 // Writes the slot's pending bytes; returns the OS error when the file takes
 // less than all of them (what did not fit is dropped), 0 otherwise.

@@ -153,10 +153,7 @@ void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t
   FileState& state = *slot.state;
   // The channel counts its bytes in 32 bits: a file cannot grow past that.
   if (static_cast<uint64_t>(state.position) + count > UINT32_MAX) RaiseOsError(FileTooLargeOsError(), location, FileOperation::Write);
-  if (state.outputCapacity != 0) {
-    BufferOutput(slot, bytes, count, location);
-    return;
-  }
+  if (state.outputCapacity != 0 && BufferOutput(slot, bytes, count, location)) return;
   FileSystem& files = CurrentFileSystem();
   if (state.handlePosition != state.position) {
     if (int error = files.Seek(slot.handle, state.position)) RaiseOsError(error, location, FileOperation::Write);
