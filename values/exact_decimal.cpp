@@ -387,13 +387,6 @@ bool RoundAtDecimalPlaces(Extended magnitude, int places, uint64_t* scaled, int*
   return true;
 }
 
-int WriteDecimalDigits(uint64_t value, char* out) {
-  char buffer[kDecimalDigitsRoom];
-  const int length = WriteDecimalDigitsRight(value, buffer);
-  std::memcpy(out, buffer + kDecimalDigitsRoom - length, static_cast<size_t>(length));
-  return length;
-}
-
 int WriteDecimalDigitsRight(uint64_t value, char* buffer) {
   char* p = buffer + kDecimalDigitsRoom;
   auto pair = [&p](uint32_t two) {

@@ -65,12 +65,9 @@ DecimalDigits RoundToSignificantDigits(Extended magnitude, int count);
 // `magnitude` must be finite and greater than zero.
 bool RoundAtDecimalPlaces(Extended magnitude, int places, uint64_t* scaled, int* leadingExponent);
 
-// The decimal digits of `value` (no leading zeros; "0" for zero) into `out`,
-// which has room for 20; returns their number.
-int WriteDecimalDigits(uint64_t value, char* out);
-
-// The same digits at the end of `buffer` (kDecimalDigitsRoom bytes), so that
-// they end at buffer + kDecimalDigitsRoom; returns their number.
+// The decimal digits of `value` (no leading zeros; "0" for zero) at the end
+// of `buffer` (kDecimalDigitsRoom bytes), so that they end at
+// buffer + kDecimalDigitsRoom; returns their number.
 inline constexpr int kDecimalDigitsRoom = 20;
 int WriteDecimalDigitsRight(uint64_t value, char* buffer);
 

@@ -227,17 +227,23 @@ TEST(RoundAtDecimalPlaces, AgreesWithTheGeneralRoad) {
   EXPECT_FALSE(RoundAtDecimalPlaces(0.5L, 20, &d, &e));
 }
 
-TEST(WriteDecimalDigits, EveryLength) {
-  char out[20];
+// The digits as text: they end at the end of the buffer.
+std::string DigitsOf(uint64_t value) {
+  char buffer[kDecimalDigitsRoom];
+  const int length = WriteDecimalDigitsRight(value, buffer);
+  return std::string(buffer + kDecimalDigitsRoom - length, static_cast<size_t>(length));
+}
+
+TEST(WriteDecimalDigitsRight, EveryLength) {
   uint64_t v = 0;
   for (int length = 1; length <= 20; ++length) {
     const uint64_t values[] = {length == 1 ? 0 : PowerOfTen(length - 1), v * 10 + 9};
     for (const uint64_t x : values) {
-      EXPECT_EQ(std::to_string(x), std::string(out, WriteDecimalDigits(x, out)));
+      EXPECT_EQ(std::to_string(x), DigitsOf(x));
     }
     v = v * 10 + 9;
   }
-  EXPECT_EQ("18446744073709551615", std::string(out, WriteDecimalDigits(UINT64_MAX, out)));
+  EXPECT_EQ("18446744073709551615", DigitsOf(UINT64_MAX));
 }
 
 }  // namespace
