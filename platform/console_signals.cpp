@@ -18,17 +18,12 @@ constexpr int kAll[] = {SIGWINCH, SIGHUP,  SIGTERM,   SIGQUIT, SIGINT,  SIGTSTP,
                         SIGUSR1,  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr int kCount = sizeof kAll / sizeof kAll[0];
 
-volatile std::sig_atomic_t g_flags[5];
-volatile std::sig_atomic_t* volatile g_breakFlag = nullptr;
-
 struct sigaction g_previous[kCount];
 bool g_installed[kCount];
 
-int Slot(ConsoleSignal signal) { return static_cast<int>(signal); }
-
 void OnSignal(int signal) {
   switch (signal) {
-    case SIGWINCH: g_flags[Slot(ConsoleSignal::Resize)] = 1; break;
+    case SIGWINCH: RaiseConsoleSignal(ConsoleSignal::Resize); break;
     case SIGHUP:
     case SIGTERM:
     case SIGQUIT:
@@ -37,13 +32,10 @@ void OnSignal(int signal) {
     case SIGALRM:
     case SIGVTALRM:
     case SIGPROF:
-    case SIGXCPU: g_flags[Slot(ConsoleSignal::HangUp)] = 1; break;
-    case SIGINT:
-      g_flags[Slot(ConsoleSignal::Interrupt)] = 1;
-      if (g_breakFlag) *g_breakFlag = 1;
-      break;
-    case SIGTSTP: g_flags[Slot(ConsoleSignal::Stop)] = 1; break;
-    case SIGCONT: g_flags[Slot(ConsoleSignal::Continue)] = 1; break;
+    case SIGXCPU: RaiseConsoleSignal(ConsoleSignal::HangUp); break;
+    case SIGINT: RaiseConsoleSignal(ConsoleSignal::Interrupt); break;
+    case SIGTSTP: RaiseConsoleSignal(ConsoleSignal::Stop); break;
+    case SIGCONT: RaiseConsoleSignal(ConsoleSignal::Continue); break;
     default: break;
   }
 }
@@ -83,16 +75,10 @@ sigset_t ConsoleSignalSet() {
   return set;
 }
 
-bool AnyFlag() {
-  for (auto& flag : g_flags)
-    if (flag) return true;
-  return false;
-}
-
 }  // namespace
 
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal) {
-  g_breakFlag = breakFlag;
+  SetConsoleBreakFlag(breakFlag);
   IgnoreWriteLimitSignals();
   for (int i = 0; i < kCount; ++i) {
     if (!terminal && ForTerminalOnly(kAll[i])) continue;
@@ -106,18 +92,7 @@ void RemoveConsoleSignals() {
     PosixSystemCalls().sigaction(kAll[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
-  for (auto& flag : g_flags) flag = 0;
-  g_breakFlag = nullptr;
-}
-
-bool TakeConsoleSignal(ConsoleSignal signal) {
-  if (!g_flags[Slot(signal)]) return false;
-  g_flags[Slot(signal)] = 0;
-  // The break signal set the break flag too. A flag already cleared means the
-  // statement hook has honoured this very signal; taken in again it would be
-  // a second Ctrl+C, and end the break report's key wait before any key.
-  if (signal == ConsoleSignal::Interrupt && g_breakFlag && *g_breakFlag == 0) return false;
-  return true;
+  ClearConsoleSignals();
 }
 
 InputWait WaitForInput(int fd, int timeoutMilliseconds) {
@@ -125,7 +100,7 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds) {
   sigset_t old;
   PosixSystemCalls().sigprocmask(SIG_BLOCK, &block, &old);
   InputWait result;
-  if (AnyFlag()) {
+  if (AnyConsoleSignalRaised()) {
     result = InputWait::Signalled;
   } else {
     fd_set readable;

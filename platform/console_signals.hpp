@@ -44,4 +44,21 @@ int ReadInputByte(int fd, char* byte);
 // continued.
 void StopProcessForSignal();
 
+// ---- the flags, for the platforms' handlers ------------------------------------
+// One set of flags behind every platform's handler (console_signal_flags.cpp).
+// These only read and write volatile std::sig_atomic_t, so a signal handler,
+// or the thread Windows runs a control handler on, may call them.
+
+// Sets the flag of `signal`; the break signal also sets the break flag.
+void RaiseConsoleSignal(ConsoleSignal signal) noexcept;
+
+// Whether any flag is set and not yet taken.
+bool AnyConsoleSignalRaised() noexcept;
+
+// The break flag the window gave, for the break signal to set.
+void SetConsoleBreakFlag(volatile std::sig_atomic_t* breakFlag) noexcept;
+
+// Clears every flag and forgets the break flag.
+void ClearConsoleSignals() noexcept;
+
 }  // namespace dovrelt

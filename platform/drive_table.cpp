@@ -2,8 +2,6 @@
 // environment override, read once and kept for the run.
 #include "platform/drive_table.hpp"
 
-#include <fcntl.h>
-
 #include <cstdlib>
 #include <string_view>
 
@@ -60,27 +58,13 @@ void TakeEntries(std::string_view text, bool semicolons) {
   }
 }
 
-// The table file's text; empty when it cannot be read.
-std::string ReadTableFile(const std::string& path) {
-  std::string text;
-  int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = SysRead(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  SysClose(fd);
-  return text;
-}
-
 void Load() {
   DriveTableState& table = Table();
   table.directories = {};
   if (const char* overrides = std::getenv("DOVRELT_DRIVES")) TakeEntries(overrides, true);
   std::string path = DriveTableFilePath();
-  if (!path.empty()) TakeEntries(ReadTableFile(path), false);
+  std::string text;  // stays empty when the file cannot be read
+  if (!path.empty() && ReadWholeFile(path, &text)) TakeEntries(text, false);
   table.loaded = true;
 }
 

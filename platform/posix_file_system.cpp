@@ -325,7 +325,7 @@ class PosixFiles final : public FileSystem {
     if (error) {
       SysClose(fd);
       // The exclusive create made this file; it goes again with the open.
-      if (creation == FileCreation::CreateNew) Calls().unlink(path.c_str());
+      if (creation == FileCreation::CreateNew) SysUnlink(path.c_str());
       return error;
     }
     handle = fd;

@@ -27,6 +27,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <string>
 
 namespace dovrelt {
 
@@ -103,5 +104,12 @@ int SysWindowSize(int fd, struct winsize* size) noexcept;
 // could close a descriptor opened meanwhile: an interrupted close counts as
 // done (returns 0).
 int SysClose(int fd) noexcept;
+
+// ---- whole files ----------------------------------------------------------------
+
+// Appends the bytes of the file at `path` to `out`, up to the end or the first
+// failed read; false when the file cannot be opened. It allocates, so unlike
+// the helpers above it is not for signal handlers.
+bool ReadWholeFile(const std::string& path, std::string* out);
 
 }  // namespace dovrelt

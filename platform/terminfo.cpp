@@ -16,13 +16,12 @@
 #include "platform/terminfo.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {
@@ -203,23 +202,22 @@ bool Parse(const uint8_t* data, size_t size, Parsed* parsed) {
 }
 
 bool ReadSmallFile(const std::string& path, std::string* bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+  bool ok = SysFileStatus(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
             static_cast<size_t>(info.st_size) <= kLargestEntry;
   if (ok) {
     bytes->resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < bytes->size()) {
-      ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = SysRead(fd, bytes->data() + done, bytes->size() - done);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
     ok = done == bytes->size();
   }
-  ::close(fd);
+  SysClose(fd);
   return ok;
 }
 

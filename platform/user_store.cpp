@@ -214,19 +214,6 @@ bool WriteMerged(const StoreValue* values, size_t count) {
 
 // ---- reading -------------------------------------------------------------------
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = SysRead(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    out->append(chunk, static_cast<size_t>(n));
-  }
-  SysClose(fd);
-  return true;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = LowerAscii(c);

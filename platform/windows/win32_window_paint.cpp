@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/windows/win32_window.hpp"
+#include "platform/windows/wide_text.hpp"
 // After windows.h, which it needs.
 #include <imm.h>
 
@@ -142,11 +143,11 @@ void Win32Window::PaintCells(HDC dc, int firstRow, int lastRow, int firstColumn,
         if (cell.role == CellRole::LeadByte && column + 1 < ScreenColumns &&
             line[column + 1].role == CellRole::TrailByte) {
           char pair[2] = {static_cast<char>(cell.byte), static_cast<char>(line[column + 1].byte)};
-          if (MultiByteToWideChar(932, 0, pair, 2, &unit, 1) != 1) unit = L'?';
+          if (MultiByteToWideChar(kShiftJisCodePage, 0, pair, 2, &unit, 1) != 1) unit = L'?';
           width = 2;
         } else if (cell.role == CellRole::SingleByte && !IsControlByte(cell.byte)) {
           char single = static_cast<char>(cell.byte);
-          if (MultiByteToWideChar(932, 0, &single, 1, &unit, 1) != 1) unit = L'?';
+          if (MultiByteToWideChar(kShiftJisCodePage, 0, &single, 1, &unit, 1) != 1) unit = L'?';
         }
         text[count] = unit;
         advances[count] = width * cellWidth_;
