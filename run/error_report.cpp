@@ -1,8 +1,6 @@
 // The runtime error report and the error record.
 #include "run/error_report.hpp"
 
-#include <cstdio>
-
 #include "console/display_text.hpp"
 #include "io/output_buffering.hpp"
 #include "platform/local_time.hpp"

@@ -21,8 +21,6 @@
 
 namespace dovrelt {
 
-inline constexpr uint16_t kBreakCode = 98;
-
 // Writes MODL, LINE, CODE, FUNC, INFO, TIME, MODE and RTL. False when the
 // store could not be written (the report goes on without it).
 bool WriteErrorRecord(std::string_view module, uint16_t line, const RuntimeError& error, const std::tm& local);

@@ -1,6 +1,6 @@
 // Steps that the break report, the error report and the termination sequence
 // share: a service call whose raise is declined, and whether the console can
-// take a report at all. Internal to console/.
+// take a report at all. Internal to run/.
 #pragma once
 
 #include "run/run_services.hpp"

@@ -19,7 +19,7 @@
 #include "platform/fatal_signal.hpp"
 #include "platform/process_start.hpp"
 #include "platform/restore_terminal.hpp"
-#include "platform/signal_safe_output.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/user_store.hpp"
 #include "run/error_report.hpp"
 #include "run/fatal_report.hpp"
@@ -110,7 +110,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     if (!size) {
       static const char kRefused[] =
           "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, optionally with K or M (for example 1M)\n";
-      WriteAll(2, kRefused, sizeof kRefused - 1);
+      WriteToStandardError(kRefused, sizeof kRefused - 1);
       return 2;
     }
     SetOutputBufferSize(*size);
