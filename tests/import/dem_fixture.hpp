@@ -97,6 +97,12 @@ inline std::string ZipBytes(const std::vector<std::pair<std::string, std::string
   return out;
 }
 
+// The sheet file of mesh `code` in the CD folder `cd`, spelt out here rather
+// than taken from the writer so that the tests check where it puts them.
+inline std::string SheetFile(const std::string& cd, const std::string& code) {
+  return cd + "/data/" + code.substr(0, 4) + "/" + code + ".mem";
+}
+
 struct ImportRun {
   int status = -1;
   std::string messages;  // standard output and standard error

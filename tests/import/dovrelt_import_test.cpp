@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using import_testing::DemFixture;
 using import_testing::ImportRun;
 using import_testing::RunImporter;
+using import_testing::SheetFile;
 using import_testing::Tuples;
 using import_testing::ZipBytes;
 using import_testing::operator+;
@@ -45,10 +46,6 @@ std::vector<std::string> Records(const std::string& bytes) {
     start = end + 2;
   }
   return records;
-}
-
-std::string SheetFile(const std::string& cd, const std::string& code) {
-  return cd + "/data/" + code.substr(0, 4) + "/" + code + ".mem";
 }
 
 // The 200 × 200 tenths of a sheet file, row 1 first; empty when the file is

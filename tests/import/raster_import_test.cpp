@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using import_testing::ImportRun;
 using import_testing::RunImporter;
+using import_testing::SheetFile;
 using testing_support::ChildProcess;
 using testing_support::ReadFileBytes;
 using testing_support::RunCommand;
@@ -189,10 +190,6 @@ TEST(RasterImport, ProjectedRasterIsSkippedWithItsName) {
   ImportRun run = RunImporter({scratch / "cd", tiff});
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.messages.find(tiff + ": the raster is not in geographic coordinates")) << run.messages;
-}
-
-std::string SheetFile(const std::string& cd, const std::string& code) {
-  return cd + "/data/" + code.substr(0, 4) + "/" + code + ".mem";
 }
 
 // The row records (everything after the header record) of a sheet file.

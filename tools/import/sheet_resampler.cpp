@@ -98,25 +98,21 @@ DatumShift& SheetResampler::ShiftFor(const std::string& crs) {
   return *shifts_.emplace(crs, std::make_unique<DatumShift>(crs, keepDatum_)).first->second;
 }
 
-SheetCells& SheetResampler::Cells(const Sheet& sheet) {
+// The sheet's cells, noting `grid` among its sources.
+SheetCells& SheetResampler::Cells(const Sheet& sheet, const SourceGrid& grid) {
   auto [it, added] = sheets_.try_emplace(sheet);
   SheetCells& cells = it->second;
   if (added) {
     cells.sum.assign(kCellsPerSide * kCellsPerSide, 0.0);
     cells.count.assign(kCellsPerSide * kCellsPerSide, 0);
   }
-  Note(*noting_, cells);
-  return cells;
-}
-
-void SheetResampler::Note(const SourceGrid& grid, SheetCells& cells) {
   cells.kinds.insert(grid.kind);
   if (cells.ids.empty() || cells.ids.back() != grid.id) cells.ids.push_back(grid.id);
+  return cells;
 }
 
 long SheetResampler::Add(const SourceGrid& grid) {
   DatumShift& shift = ShiftFor(grid.crs);
-  noting_ = &grid;
   return nearest_ ? AddNearest(grid, shift) : AddMean(grid, shift);
 }
 
@@ -143,7 +139,7 @@ long SheetResampler::AddMean(const SourceGrid& grid, DatumShift& shift) {
       if (!Locate(lon[i], lat[i], cell)) continue;
       Sheet sheet = SheetOf(cell);
       if (last == nullptr || !(sheet == lastSheet)) {
-        last = &Cells(sheet);
+        last = &Cells(sheet, grid);
         lastSheet = sheet;
       }
       size_t at = IndexInSheet(cell);
@@ -212,7 +208,7 @@ long SheetResampler::AddNearest(const SourceGrid& grid, DatumShift& shift) {
       Sheet sheet = SheetOf(cell);
       if (!mesh_cd::HasCode(sheet)) continue;
       if (last == nullptr || !(sheet == lastSheet)) {
-        last = &Cells(sheet);
+        last = &Cells(sheet, grid);
         lastSheet = sheet;
       }
       size_t at = IndexInSheet(cell);

@@ -48,16 +48,14 @@ class SheetResampler {
 
  private:
   DatumShift& ShiftFor(const std::string& crs);
-  SheetCells& Cells(const mesh_cd::Sheet& sheet);
+  SheetCells& Cells(const mesh_cd::Sheet& sheet, const SourceGrid& grid);
   long AddMean(const SourceGrid& grid, DatumShift& shift);
   long AddNearest(const SourceGrid& grid, DatumShift& shift);
-  void Note(const SourceGrid& grid, SheetCells& cells);
 
   bool nearest_;
   bool keepDatum_;
   std::map<std::string, std::unique_ptr<DatumShift>> shifts_;
   std::map<mesh_cd::Sheet, SheetCells> sheets_;
-  const SourceGrid* noting_ = nullptr;
 };
 
 }  // namespace dovrelt::import

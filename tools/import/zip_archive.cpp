@@ -57,7 +57,6 @@ void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, i
       continue;
     }
     if (xml) {
-      std::string failure;
       visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) {
         std::vector<char> buffer(1 << 16);
         for (;;) {
