@@ -162,6 +162,18 @@ TEST_F(ConversionRunTest, TheSouthEdgeOfTheWindowIsClosed) {
   EXPECT_NE(std::string::npos, run.transcript.find("データ数： 9 \r\n")) << run.transcript;
 }
 
+TEST_F(ConversionRunTest, SheetsTouchingTheWindowsEastOrWestEdgeAreRead) {
+  MakeCd(kEdgeWindowCd);
+  // xmin is the east edge of 533944 (139.625) and xmax the west edge of
+  // 533946 (139.75), both exact: the two sheets touch the window only along
+  // those edges and are read as well.
+  const Run run = RunProgram("r:\n35.7002\n35.7\n139.75\n139.625\nwest_east\n\n");
+  EXPECT_EQ(0, run.status);
+  for (const char* sheet : {"r:\\data\\5339\\533944.mem", "r:\\data\\5339\\533946.mem"})
+    EXPECT_NE(std::string::npos, run.transcript.find(sheet)) << sheet << "\n" << run.transcript;
+  EXPECT_EQ(std::string::npos, run.transcript.find("r:\\data\\5339\\533955.mem")) << run.transcript;
+}
+
 TEST_F(ConversionRunTest, TerminalRunAnsweredAtThePromptsWritesTheSamePair) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   MakeCd(kEdgeWindowCd);

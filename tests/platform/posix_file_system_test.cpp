@@ -127,6 +127,19 @@ TEST_F(PosixFileSystemTest, NamesAreFoundWithoutRegardToLetterCase) {
   EXPECT_EQ("lower", ReadFileBytes(root_ + "/exact.txt"));
   EXPECT_EQ(0, files_.Delete(Full("Exact.TXT")));
   EXPECT_FALSE(std::filesystem::exists(root_ + "/exact.txt"));
+  // Of several variants, the first in byte order is the file, whatever order
+  // the folder lists them in (made in byte order, so that a listing in the
+  // order of making or its reverse would show a different one first).
+  for (const char* variant : {"VARIANT.txt", "VaRiAnT.txt", "Variant.txt", "vARIANT.txt", "variANT.txt"})
+    WriteFileBytes(root_ + "/" + variant, variant);
+  FileHandle variant = kNoFileHandle;
+  ASSERT_EQ(0, files_.Open(Full("variant.TXT"), FileAccess::Read, FileSharing::ReadWrite,
+                           FileCreation::OpenExisting, variant));
+  char bytes[16] = {};
+  size_t got = 0;
+  EXPECT_EQ(0, files_.Read(variant, bytes, sizeof bytes, got));
+  EXPECT_EQ("VARIANT.txt", std::string(bytes, got));
+  files_.Close(variant);
   // A Japanese name makes a correctly named file.
   EXPECT_EQ(0, Open("\x95\x5c\x8e\xa6.mif", FileAccess::Write, FileSharing::Read, FileCreation::CreateNew));
   EXPECT_TRUE(std::filesystem::exists(root_ + "/\xe8\xa1\xa8\xe7\xa4\xba.mif"));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,12 +21,14 @@
 
 #include "support/child_process.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/system_call_override.hpp"
 
 namespace dovrelt {
 namespace {
 
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
+using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
 
 // Standard string indices used below.
@@ -238,6 +241,39 @@ TEST(TerminfoSearch, FoldersInOrderAndPlainWithoutAnEntry) {
     EXPECT_EQ("", c.titleStart) << odd;
   }
   EXPECT_FALSE(TerminalCapabilitiesFor(nullptr).fromEntry);
+}
+
+// An entry on a file system that interrupts (NFS, FUSE): the open and every
+// read are interrupted once and repeated, and the entry is still read.
+int g_interruptions = 0;
+bool Interrupt() {
+  if (g_interruptions == 0) return false;
+  --g_interruptions;
+  errno = EINTR;
+  return true;
+}
+int InterruptedOpen(const char* path, int flags, mode_t mode) {
+  return Interrupt() ? -1 : ::open(path, flags, mode);
+}
+ssize_t InterruptedRead(int fd, void* buffer, size_t count) {
+  return Interrupt() ? -1 : ::read(fd, buffer, count);
+}
+
+TEST(TerminfoSearch, InterruptedCallsAreRepeated) {
+  ScratchFolder own;
+  std::filesystem::create_directories(own.path() / "z");
+  WriteFileBytes(own / "z/zterm", CompiledEntry(XtermLike(false)));
+  ScopedEnvironment terminfo("TERMINFO", own.path().string());
+  for (auto install : {+[](SystemCalls& c) { c.open = &InterruptedOpen; },
+                       +[](SystemCalls& c) { c.read = &InterruptedRead; }}) {
+    SystemCallOverride seam;
+    install(seam.calls());
+    g_interruptions = 1;
+    TerminalCapabilities c = TerminalCapabilitiesFor("zterm");
+    EXPECT_EQ(0, g_interruptions);
+    EXPECT_TRUE(c.fromEntry);
+    EXPECT_EQ("\x1b[?1049h", c.enterAlternateScreen);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -167,6 +167,57 @@ TEST_F(UserStoreTest, AFullDiskKeepsThePreviousRecord) {
   EXPECT_EQ(75u, code);
 }
 
+// Calls that a signal interrupts once (as on NFS or FUSE): making the folder
+// and renaming the new record are repeated, and a close interrupted after
+// the descriptor is gone (Linux) is no failure.
+int g_interrupt = 0;  // interruptions left
+bool Interrupt() {
+  if (g_interrupt == 0) return false;
+  --g_interrupt;
+  errno = EINTR;
+  return true;
+}
+int InterruptedMkdir(const char* path, mode_t mode) {
+  // Only the making of a missing folder is interrupted.
+  if (::access(path, F_OK) != 0 && Interrupt()) return -1;
+  return ::mkdir(path, mode);
+}
+int InterruptedRename(const char* from, const char* to) {
+  if (Interrupt()) return -1;
+  return ::rename(from, to);
+}
+int InterruptedClose(int fd) {
+  int result = ::close(fd);
+  if (result == 0 && Interrupt()) return -1;
+  return result;
+}
+
+TEST_F(UserStoreTest, InterruptedCallsDoNotLoseTheRecord) {
+  struct Case {
+    const char* what;
+    void (*install)(SystemCalls&);
+  } cases[] = {
+      {"mkdir", [](SystemCalls& c) { c.mkdir = &InterruptedMkdir; }},
+      {"rename", [](SystemCalls& c) { c.rename = &InterruptedRename; }},
+      {"close", [](SystemCalls& c) { c.close = &InterruptedClose; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ / "key");  // the folder is made again
+    StoreValue value = DwordValue("CODE", 63);
+    {
+      SystemCallOverride seam;
+      c.install(seam.calls());
+      g_interrupt = 1;
+      EXPECT_TRUE(WriteUserStoreValues(&value, 1));
+      EXPECT_EQ(0, g_interrupt);  // the interruption did happen
+    }
+    uint64_t code = 0;
+    EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(path_, "CODE", &code));
+    EXPECT_EQ(63u, code);
+  }
+}
+
 TEST(UserStoreLocation, FollowsTheEnvironment) {
   struct Case {
     std::optional<std::string> direct, xdg, home;
