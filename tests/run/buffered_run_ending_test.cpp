@@ -38,7 +38,7 @@ using testing_support::ScratchFolder;
 TEST(BufferedOutputHook, BytesThatWaitedASecondReachTheFileAtAHook) {
   ScratchFolder scratch;
   const std::string path = scratch / "slow.txt";
-  SetOutputBufferSize(1 << 10);
+  SetOutputBufferSize(1 << 16);  // never filled here: only the clock writes
   OpenChannel(path, OpenMode::NewOutput, ShareRead, 1, std::nullopt);
   SelectFileOutput(1);
   EmitStringItem("row", ItemSeparator::EndOfStatement);
@@ -55,6 +55,20 @@ TEST(BufferedOutputHook, BytesThatWaitedASecondReachTheFileAtAHook) {
   EXPECT_EQ("row\r\n", ReadFileBytes(path));
   EXPECT_GE(seen - written, std::chrono::milliseconds(1000));
   EXPECT_LT(seen - written, std::chrono::milliseconds(2000));
+
+  // Output that never pauses: the second counts from the oldest waiting
+  // byte, not from the newest, so the rows still reach the file in time.
+  const auto firstRow = std::chrono::steady_clock::now();
+  seen = firstRow;
+  while (ReadFileBytes(path) == "row\r\n" && seen - firstRow < std::chrono::seconds(3)) {
+    SelectFileOutput(1);
+    EmitStringItem("row", ItemSeparator::EndOfStatement);
+    for (int i = 0; i < 20; ++i) StatementHook();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    seen = std::chrono::steady_clock::now();
+  }
+  EXPECT_NE("row\r\n", ReadFileBytes(path));
+  EXPECT_LT(seen - firstRow, std::chrono::milliseconds(2000));
   CloseAllChannels();
   SetOutputBufferSize(0);
 }

@@ -100,6 +100,16 @@ TEST_F(FatalReportTest, WithoutDetailsOrModule) {
   EXPECT_EQ(~uint64_t{0}, Number("XADDR"));
 }
 
+// The bytes a file still waits for are written before the box is shown,
+// which may keep the desktop waiting.
+TEST_F(FatalReportTest, TheFilesGetTheirWaitingBytesBeforeTheBox) {
+  const std::string file = folder_ / "out.txt";
+  ProbeResult r = Probe({"buffered", "9", file});
+  EXPECT_EQ(SIGSEGV, r.Signal()) << r.err;
+  EXPECT_EQ(0u, r.err.find("file written before the box\n")) << r.err;
+  EXPECT_EQ("A\r\n", testing_support::ReadFileBytes(file));
+}
+
 TEST_F(FatalReportTest, AStoreThatCannotBeWrittenStillEndsByTheSignal) {
   std::filesystem::create_directories(record_);
   ProbeResult r = Probe({"segv", "1"});

@@ -2,6 +2,11 @@
 // causes the exception named on the command line.
 //
 //   fatal_probe <segv|bus|fpe|ill|kill> <line> [nomodule]
+//   fatal_probe buffered <line> <file>
+//
+// "buffered" holds a row for <file> in the output buffer when a segmentation
+// fault comes; the first write to standard error (the report's box) is
+// preceded by a note saying whether the file had its row by then.
 //
 // Before the fault it prints the address of the faulting routine on standard
 // output ("fault at 0x..."), so a test can check the recorded address. The
@@ -9,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,7 +25,11 @@
 #include "run/fatal_report.hpp"
 #include "run/program_name.hpp"
 #include "run/run_control.hpp"
+#include "io/channel_table.hpp"
+#include "io/output_buffering.hpp"
+#include "io/print_items.hpp"
 #include "platform/fatal_signal.hpp"
+#include "platform/posix_system_calls.hpp"
 
 namespace {
 
@@ -53,6 +63,22 @@ void AnnounceFault(void (*routine)()) {
   std::fflush(stdout);
 }
 
+// The box's first write notes the file's size at that moment.
+std::string g_file;
+bool g_noted = false;
+ssize_t NotingWrite(int fd, const void* bytes, size_t count) {
+  if (fd == STDERR_FILENO && !g_noted) {
+    g_noted = true;
+    struct stat status;
+    const bool held = stat(g_file.c_str(), &status) == 0 && status.st_size > 0;
+    static const char kHeld[] = "file written before the box\n";
+    static const char kEmpty[] = "file empty at the box\n";
+    if (held) (void)!write(fd, kHeld, sizeof kHeld - 1);
+    else (void)!write(fd, kEmpty, sizeof kEmpty - 1);
+  }
+  return write(fd, bytes, count);
+}
+
 void Restore() {
   static const char kText[] = "terminal restored\n";
   (void)!write(STDERR_FILENO, kText, sizeof kText - 1);
@@ -77,6 +103,14 @@ void Main() {
   } else if (g_mode == "ill") {
     AnnounceFault(&FaultIll);
     FaultIll();
+  } else if (g_mode == "buffered") {
+    dovrelt::SetOutputBufferSize(1 << 10);
+    dovrelt::OpenChannel(g_file, dovrelt::OpenMode::NewOutput, 0, 1, std::nullopt);
+    dovrelt::SelectFileOutput(1);
+    dovrelt::EmitStringItem("A", dovrelt::ItemSeparator::EndOfStatement);
+    dovrelt::PosixSystemCalls().write = &NotingWrite;
+    AnnounceFault(&FaultSegv);
+    FaultSegv();
   } else if (g_mode == "kill") {
     kill(getpid(), SIGSEGV);
   }
@@ -90,6 +124,7 @@ int main(int argc, char** argv) {
   g_mode = argv[1];
   g_line = static_cast<uint16_t>(std::atoi(argv[2]));
   g_withModule = !(argc > 3 && std::strcmp(argv[3], "nomodule") == 0);
+  if (g_mode == "buffered" && argc > 3) g_file = argv[3];
   dovrelt::SetProgramName("fatal_probe");
   dovrelt::PrepareFatalReport();
   dovrelt::InstallFatalSignalHandlers(&dovrelt::ReportFatalException, &Restore);
