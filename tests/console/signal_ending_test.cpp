@@ -10,6 +10,7 @@
 // In the terminal, the mode and the main screen are back afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -179,6 +180,33 @@ TEST_P(SignalEndingTest, InATerminal) {
       EXPECT_FALSE(std::filesystem::exists(record_));
     }
   }
+}
+
+// On a plain stream Ctrl+Z's signal keeps its own action: the run stops, and
+// after SIGCONT it goes on reading its input.
+TEST(PlainStreamSuspend, TheRunStopsAndGoesOnAfterContinue) {
+  if (!std::filesystem::exists(kProbe)) GTEST_SKIP() << "run_probe not built";
+  std::signal(SIGPIPE, SIG_IGN);
+  ScratchFolder folder;
+  const std::string file = folder / "out.txt";
+  ChildProcess child({"env", "DOVRELT_ERROR_RECORD=" + folder / "error-record",
+                      "DOVRELT_MACHINE_ENVIRONMENT=/nonexistent", "DOVRELT_USER_ENVIRONMENT=/nonexistent", kProbe,
+                      "input", file},
+                     true);
+  ASSERT_TRUE(child.Started());
+  ASSERT_NE(std::string::npos, child.ReadOutputUntil("? ", 10000).find("? "));
+  ASSERT_EQ(0, ::kill(child.Pid(), SIGTSTP));
+  bool stopped = false;
+  for (int i = 0; i < 500 && !stopped; ++i) {
+    int status = 0;
+    stopped = ::waitpid(child.Pid(), &status, WNOHANG | WUNTRACED) == child.Pid() && WIFSTOPPED(status);
+    if (!stopped) SleepMilliseconds(10);
+  }
+  EXPECT_TRUE(stopped);
+  ASSERT_EQ(0, ::kill(child.Pid(), SIGCONT));
+  child.WriteInput("ok\n");
+  EXPECT_EQ(0, child.Finish(10000));
+  EXPECT_EQ("A\r\nok\r\n\x1A", ReadFileBytes(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, SignalEndingTest, ::testing::ValuesIn(kSignals),

@@ -3,10 +3,13 @@
 // interrupted and short writes still deliver every byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/console_backend.hpp"
 #include "support/system_call_override.hpp"
@@ -48,8 +51,36 @@ int FakeWindowSize(int, struct winsize* size) {
   size->ws_row = 24;
   return 0;
 }
-// Nothing is ever typed.
-int FakeSelect(int, fd_set*, fd_set*, fd_set*, const struct timespec*, const sigset_t*) { return 0; }
+// What is typed: pieces that arrive `afterMilliseconds` after the one
+// before; a wait for input shorter than that times out. Nothing typed: every
+// wait times out.
+struct Arrival {
+  std::string bytes;
+  long afterMilliseconds;
+};
+std::vector<Arrival> g_typed;
+size_t g_nextArrival = 0;
+bool g_arrived = false;  // g_typed[g_nextArrival] can be read
+int FakeSelect(int, fd_set*, fd_set*, fd_set*, const struct timespec* limit, const sigset_t*) {
+  if (g_arrived) return 1;
+  if (g_nextArrival == g_typed.size()) return 0;
+  const long waitMilliseconds = limit == nullptr ? -1 : limit->tv_sec * 1000 + limit->tv_nsec / 1000000;
+  if (waitMilliseconds >= 0 && waitMilliseconds < g_typed[g_nextArrival].afterMilliseconds) return 0;
+  g_arrived = true;
+  return 1;
+}
+ssize_t FakeRead(int fd, void* buffer, size_t count) {
+  if (fd != kInput || !g_arrived) {
+    errno = EAGAIN;
+    return -1;
+  }
+  const std::string& bytes = g_typed[g_nextArrival].bytes;
+  const size_t n = std::min(count, bytes.size());
+  std::memcpy(buffer, bytes.data(), n);
+  g_arrived = false;
+  ++g_nextArrival;
+  return static_cast<ssize_t>(n);
+}
 ssize_t FakeWrite(int fd, const void* bytes, size_t count) {
   ++g_terminal.writeCalls;
   if (fd != kOutput) {
@@ -80,6 +111,10 @@ class TerminalBackendTest : public ::testing::Test {
     seam_.calls().windowSize = &FakeWindowSize;
     seam_.calls().pselect = &FakeSelect;
     seam_.calls().write = &FakeWrite;
+    seam_.calls().read = &FakeRead;
+    g_typed.clear();
+    g_nextArrival = 0;
+    g_arrived = false;
     for (ScreenCell& cell : cells_) cell = ScreenCell{};
   }
 
@@ -153,6 +188,39 @@ TEST_F(TerminalBackendTest, InterruptedAndShortWritesDeliverEveryByte) {
     EXPECT_FALSE(Poll(event));  // still open: no hang-up
     backend_->Close();
     EXPECT_EQ(expected, g_terminal.screen);
+  }
+}
+
+// The rest of a key's sequence may come in a later read: the backend waits
+// 50 ms for it before it takes the Esc alone.
+TEST_F(TerminalBackendTest, AKeySequenceSplitAcrossReadsIsOneKey) {
+  struct Case {
+    const char* what;
+    std::vector<Arrival> typed;
+    std::vector<std::pair<ConsoleEvent::Kind, int>> events;  // the byte, or the key's number
+  } cases[] = {
+      {"rest 10 ms later", {{"\x1b[", 0}, {"A", 10}}, {{ConsoleEvent::Kind::Key, static_cast<int>(PlatformKey::Up)}}},
+      {"rest 40 ms later", {{"\x1b", 0}, {"[A", 40}}, {{ConsoleEvent::Kind::Key, static_cast<int>(PlatformKey::Up)}}},
+      {"Esc alone", {{"\x1b", 0}}, {{ConsoleEvent::Kind::Byte, 0x1b}}},
+      {"Esc, then typing 80 ms later",
+       {{"\x1b", 0}, {"[A", 80}},
+       {{ConsoleEvent::Kind::Byte, 0x1b}, {ConsoleEvent::Kind::Byte, '['}, {ConsoleEvent::Kind::Byte, 'A'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_typed = c.typed;
+    g_nextArrival = 0;
+    g_arrived = false;
+    backend_ = OpenTerminalBackend(kInput, kOutput, &breakFlag_);
+    ASSERT_NE(nullptr, backend_);
+    std::vector<std::pair<ConsoleEvent::Kind, int>> events;
+    ConsoleEvent event;
+    while (events.size() < 4 && backend_->PollEvent(&event, g_nextArrival < g_typed.size())) {
+      if (event.kind == ConsoleEvent::Kind::Key) events.emplace_back(event.kind, static_cast<int>(event.key));
+      if (event.kind == ConsoleEvent::Kind::Byte) events.emplace_back(event.kind, event.byte);
+    }
+    EXPECT_EQ(c.events, events);
+    backend_->Close();
   }
 }
 

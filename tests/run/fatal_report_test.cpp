@@ -91,6 +91,14 @@ TEST_F(FatalReportTest, EachExceptionEndsByItsSignalWithReportAndRecord) {
   }
 }
 
+// The handler runs on a stack of its own, so a run out of stack is reported too.
+TEST_F(FatalReportTest, AStackOverflowIsReported) {
+  ProbeResult r = Probe({"overflow", "12"});
+  EXPECT_EQ(SIGSEGV, r.Signal()) << r.err;
+  EXPECT_EQ("\r\n(X) fatal_probe\r\n" + kFatalHead + "Dovrelt.cpp [12" + kLineEnd + "\r\n\r\nterminal restored\n", r.err);
+  EXPECT_EQ(12u, Number("XLINE"));
+}
+
 TEST_F(FatalReportTest, WithoutDetailsOrModule) {
   ProbeResult r = Probe({"kill", "7", "nomodule"});
   EXPECT_EQ(SIGSEGV, r.Signal());

@@ -35,8 +35,11 @@ inline void SleepMilliseconds(long milliseconds) {
 class ChildProcess {
  public:
   // Starts `argv` (found on PATH when it has no slash) with its standard
-  // input and output on pipes; standard error is inherited.
-  explicit ChildProcess(const std::vector<std::string>& argv) {
+  // input and output on pipes; standard error is inherited. With
+  // `ownProcessGroup` the child leads a process group of its own in this
+  // session, so that job-control stops reach it even when this process's
+  // group is orphaned (the kernel discards them there).
+  explicit ChildProcess(const std::vector<std::string>& argv, bool ownProcessGroup = false) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -46,7 +49,14 @@ class ChildProcess {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownProcessGroup) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    if (posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

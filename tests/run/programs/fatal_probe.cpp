@@ -1,7 +1,7 @@
 // Probe for the processor-exception report: sets a module and a line, then
 // causes the exception named on the command line.
 //
-//   fatal_probe <segv|bus|fpe|ill|kill> <line> [nomodule]
+//   fatal_probe <segv|bus|fpe|ill|kill|overflow> <line> [nomodule]
 //   fatal_probe buffered <line> <file>
 //
 // "buffered" holds a row for <file> in the output buffer when a segmentation
@@ -43,6 +43,14 @@ __attribute__((noinline)) void FaultFpe() {
   asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
 }
 __attribute__((noinline)) void FaultIll() { asm volatile("ud2"); }
+
+// Runs out of stack: the fault then comes with no stack left to report on.
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth > (1 << 30)) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
 
 // A mapped page whose file was cut away under it.
 volatile char* g_busPage = nullptr;
@@ -103,6 +111,8 @@ void Main() {
   } else if (g_mode == "ill") {
     AnnounceFault(&FaultIll);
     FaultIll();
+  } else if (g_mode == "overflow") {
+    std::exit(Recurse(0));
   } else if (g_mode == "buffered") {
     dovrelt::SetOutputBufferSize(1 << 10);
     dovrelt::OpenChannel(g_file, dovrelt::OpenMode::NewOutput, 0, 1, std::nullopt);
