@@ -8,6 +8,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/windows/windows_console_signals.hpp"
+
 #include "platform/console_signals.hpp"
 
 namespace dovrelt {
@@ -15,7 +17,9 @@ namespace {
 
 bool g_installed = false;
 
-BOOL WINAPI OnControlEvent(DWORD event) {
+}  // namespace
+
+BOOL WINAPI OnConsoleControlEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -31,15 +35,13 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   }
 }
 
-}  // namespace
-
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool) {
   SetConsoleBreakFlag(breakFlag);
-  if (!g_installed) g_installed = SetConsoleCtrlHandler(&OnControlEvent, TRUE) != 0;
+  if (!g_installed) g_installed = SetConsoleCtrlHandler(&OnConsoleControlEvent, TRUE) != 0;
 }
 
 void RemoveConsoleSignals() {
-  if (g_installed) SetConsoleCtrlHandler(&OnControlEvent, FALSE);
+  if (g_installed) SetConsoleCtrlHandler(&OnConsoleControlEvent, FALSE);
   g_installed = false;
   ClearConsoleSignals();
 }

@@ -85,9 +85,9 @@ class WindowsErrorRecordTest : public ::testing::Test {
     std::string output;
     std::string errors;
   };
-  Run RunProbe(const std::string& scenario, const std::string& commandName = "") {
+  Run RunProbe(const std::string& scenario, const std::string& commandName = "", const std::string& errorFile = "") {
     ScopedEnvironment record("DOVRELT_ERROR_RECORD", Key());
-    WindowsChild probe((BuildFolder() / "run_probe.exe").string(), {scenario, file_}, commandName);
+    WindowsChild probe((BuildFolder() / "run_probe.exe").string(), {scenario, file_}, commandName, errorFile);
     probe.CloseInput();  // the report's key wait then ends with the window gone
     Run run;
     run.status = probe.Finish(60000);
@@ -117,6 +117,26 @@ TEST_F(WindowsErrorRecordTest, Error63LeavesItsRecordInTheRegistry) {
   EXPECT_EQ("A\r\n\x1A", ReadFileBytes(file_));
 }
 
+// A setting that is there but empty names no key: the record goes to the
+// default key, not to the root of HKEY_CURRENT_USER.
+TEST_F(WindowsErrorRecordTest, AnEmptySettingMeansTheDefaultKey) {
+  const std::string defaultKey = "HKEY_CURRENT_USER\\Software\\Dovrelt\\ErrorRecord";
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Dovrelt\\ErrorRecord");
+  {
+    ScopedEnvironment record("DOVRELT_ERROR_RECORD", std::string());  // empty, in the child's block
+    WindowsChild probe((BuildFolder() / "run_probe.exe").string(), {"error", file_});
+    probe.CloseInput();
+    probe.Finish(60000);
+  }
+  uint64_t code = 0;
+  EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(defaultKey, "CODE", &code));
+  EXPECT_EQ(63u, code);
+  EXPECT_NE(StoreRead::Ok, ReadStoreNumber("HKEY_CURRENT_USER\\", "CODE", &code));
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Dovrelt\\ErrorRecord");
+  for (const wchar_t* name : {L"MODL", L"LINE", L"CODE", L"FUNC", L"INFO", L"TIME", L"MODE", L"RTL", L"APIERR"})
+    RegDeleteValueW(HKEY_CURRENT_USER, name);  // what a record at the root would have left
+}
+
 TEST_F(WindowsErrorRecordTest, SystemErrorNumberIsKeptAsApiErr) {
   const Run run = RunProbe("oserror");
   EXPECT_EQ(0u, run.status);
@@ -136,33 +156,40 @@ TEST_F(WindowsErrorRecordTest, MessageTextComesFromTheLibraryOfTheEnvironmentKey
   ScratchFolder other;
   std::filesystem::copy_file(BuildFolder() / "fixture_without_lookup.dll", other.path() / kMessageLibraryFileName);
   const std::wstring withoutRoutine = other.path().wstring() + L"\\";
+  // A library that gives a text of its own.
+  ScratchFolder own;
+  std::filesystem::copy_file(BuildFolder() / "fixture_one_text.dll", own.path() / kMessageLibraryFileName);
+  const std::wstring ownText = own.path().wstring() + L"\\";
+  // A UNC-form name (here of a local folder) is absolute too.
+  const std::wstring unc = L"\\\\?\\" + good;
+  const std::string kText63 =
+      "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
   struct Case {
     const char* what;
     const std::wstring* machine;
     const std::wstring* user;
     DWORD userType;
-    bool yields;
+    std::string text;  // empty: none found
   };
   const std::vector<Case> cases = {
-      {"per user", nullptr, &good, REG_SZ, true},
-      {"machine-wide", &good, nullptr, REG_SZ, true},
-      {"machine-wide folder without the library, then per user", &missing, &good, REG_SZ, true},
-      {"no setting", nullptr, nullptr, REG_SZ, false},
-      {"not a string", nullptr, &good, REG_DWORD, false},
-      {"relative folder", nullptr, &relative, REG_SZ, false},
-      {"library without the lookup routine", nullptr, &withoutRoutine, REG_SZ, false},
-      {"folder longer than 247 bytes", nullptr, &tooLong, REG_SZ, false},
+      {"per user", nullptr, &good, REG_SZ, kText63},
+      {"machine-wide", &good, nullptr, REG_SZ, kText63},
+      {"machine-wide folder without the library, then per user", &missing, &good, REG_SZ, kText63},
+      {"machine-wide before per user", &ownText, &good, REG_SZ, "fixture"},
+      {"UNC folder", nullptr, &unc, REG_SZ, kText63},
+      {"no setting", nullptr, nullptr, REG_SZ, ""},
+      {"not a string", nullptr, &good, REG_DWORD, ""},
+      {"relative folder", nullptr, &relative, REG_SZ, ""},
+      {"library without the lookup routine", nullptr, &withoutRoutine, REG_SZ, ""},
+      {"folder longer than 247 bytes", nullptr, &tooLong, REG_SZ, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedRuntimeFolder machine(HKEY_LOCAL_MACHINE, c.machine);
     ScopedRuntimeFolder user(HKEY_CURRENT_USER, c.user, c.userType);
     char buffer[kConsoleMessageSize];
-    EXPECT_EQ(c.yields, FindErrorText(63, buffer, sizeof buffer));
-    EXPECT_EQ(c.yields
-                  ? "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1"
-                  : "",
-              std::string(buffer));
+    EXPECT_EQ(!c.text.empty(), FindErrorText(63, buffer, sizeof buffer));
+    EXPECT_EQ(c.text, std::string(buffer));
   }
 
   // A report shows the text on its own row.
@@ -191,6 +218,14 @@ TEST_F(WindowsErrorRecordTest, ProcessorExceptionEndsWithItsReportAndRecord) {
   EXPECT_EQ("独立型", Text("XMODE"));
   // Files are not closed on this path: no end-of-file mark.
   EXPECT_EQ("A\r\n", ReadFileBytes(file_));
+
+  // Standard error redirected to a file takes the box's lines as a pipe does.
+  const std::string errors = scratch_ / "errors.txt";
+  std::filesystem::remove(file_);
+  EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), RunProbe("crash", "", errors).status);
+  EXPECT_NE(std::string::npos,
+            ReadFileBytes(errors).find("(X) run_probe\r\n続行不可能なエラーが発生しました Dovrelt.cpp [70行]\r\n"))
+      << ReadFileBytes(errors);
 }
 
 }  // namespace

@@ -17,19 +17,24 @@ namespace dovrelt::testing_support {
 class WindowsChild {
  public:
   // `commandName`, when given, is the program's name on its command line
-  // (its argv[0]) instead of `program`.
+  // (its argv[0]) instead of `program`. With `errorFile`, standard error
+  // goes to that file (made anew) instead of a pipe.
   WindowsChild(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& commandName = "") {
+               const std::string& commandName = "", const std::string& errorFile = "") {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE inRead = nullptr, outWrite = nullptr, errWrite = nullptr;
-    if (!CreatePipe(&inRead, &input_, &inherit, 0) || !CreatePipe(&output_, &outWrite, &inherit, 0) ||
-        !CreatePipe(&errors_, &errWrite, &inherit, 0)) {
-      return;
+    if (!CreatePipe(&inRead, &input_, &inherit, 0) || !CreatePipe(&output_, &outWrite, &inherit, 0)) return;
+    if (errorFile.empty()) {
+      if (!CreatePipe(&errors_, &errWrite, &inherit, 0)) return;
+      SetHandleInformation(errors_, HANDLE_FLAG_INHERIT, 0);
+    } else {
+      errWrite = CreateFileW(Wide(errorFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (errWrite == INVALID_HANDLE_VALUE) return;
     }
     // Only the child's ends are inherited.
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errors_, HANDLE_FLAG_INHERIT, 0);
     const std::wstring application = Wide(program);
     std::wstring commandLine = Quote(commandName.empty() ? application : Wide(commandName));
     for (const std::string& argument : arguments) commandLine += L" " + Quote(Wide(argument));
@@ -46,7 +51,7 @@ class WindowsChild {
     CloseHandle(errWrite);
     if (!started_) return;
     outputReader_ = std::thread([this] { Drain(output_, output); });
-    errorReader_ = std::thread([this] { Drain(errors_, errorOutput); });
+    if (errors_) errorReader_ = std::thread([this] { Drain(errors_, errorOutput); });
   }
 
   ~WindowsChild() {
@@ -86,7 +91,7 @@ class WindowsChild {
     GetExitCodeProcess(process_.hProcess, &code);
     if (!finished_) {
       outputReader_.join();
-      errorReader_.join();
+      if (errorReader_.joinable()) errorReader_.join();
       CloseHandle(process_.hProcess);
       CloseHandle(process_.hThread);
       finished_ = true;
