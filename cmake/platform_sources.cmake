@@ -5,6 +5,7 @@
 # The POSIX files that have a Windows sibling in platform/windows/ (or, like
 # the terminal and the drive table, no Windows counterpart at all).
 set(DOVRELT_POSIX_ONLY_SOURCES
+  caller_output.cpp
   console_backend.cpp
   console_signals.cpp
   drive_table.cpp
