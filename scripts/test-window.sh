@@ -8,6 +8,8 @@
 # (clipboard_reader.exe).
 #
 #   scripts/test-window.sh [build-dir]      (default build-window)
+#   DOVRELT_WINDOW_CASES="caret_and_composition boxes" scripts/test-window.sh
+#                                           (only the cases named)
 #
 # dovrelt.exe on the sample CD (drive r: of the Wine prefix): the whole
 # dialogue with editing keys and a retried field, the screen after it
@@ -339,55 +341,64 @@ lit_samples() {  # left top width height
   echo "$full $any"
 }
 
-# The probe's last report, once it shows the caret of that size where the
-# cursor is, with the composition form forced to the same point in the
-# window's font (16 pixels); fails after 3 seconds.
-caret_report() {  # case-name what caret-size
+# The probe's last report, once it shows the caret of that size at the cell
+# (column, row) of the grid, seen through the view from (view_column,
+# view_row), where the probe's model has its cursor too, with the
+# composition form forced to the same point in the window's font (16
+# pixels); fails after 3 seconds. Sets x and y to the caret's client pixels.
+view_column=0
+view_row=0
+caret_report() {  # case-name what caret-size column row
   local line position size style composition font cursor
+  x=$((($4 - view_column) * w)); y=$((($5 - view_row) * h))
   for _ in $(seq 30); do
     line=$(tr -d '\r' <"$out" | grep '^caret ' | tail -1)
     read -r _ position size _ style composition _ font _ cursor <<<"$line"
-    if [ "$size" = "$3" ] && [ "$position" = "$cursor" ] && [ "$composition" = "$cursor" ] &&
+    if [ "$position" = "$x,$y" ] && [ "$size" = "$3" ] && [ "$cursor" = "$x,$y" ] && [ "$composition" = "$x,$y" ] &&
        [ "$style" = 0x22 ] && [ "$font" = 16 ]; then
-      pass "$1: $2: caret ${size} at the cursor ($cursor), composition there (CFS_POINT|CFS_FORCE_POSITION, font 16)"
-      caret_at=$position
+      pass "$1: $2: caret $size at cell ($4, $5), the composition there (CFS_POINT|CFS_FORCE_POSITION, font 16)"
       return 0
     fi
     sleep 0.1
   done
-  fail "$1: $2: expected a caret $3 at the cursor, last report: $line"
+  fail "$1: $2: expected a caret $3 at $x,$y (cell $4, $5), last report: $line"
   return 1
 }
 
 caret_and_composition() {
   start_probe caret --caret || return
   wait_for "cell " || { fail "caret: $(cat "$out")"; return 0; }
-  local cell w h x y samples
+  local cell samples bar rest full scrolled
   cell=$(told_value cell); w=${cell%x*}; h=${cell#*x}
+  view_column=0; view_row=0
+  # After thirty lines the prompt "入力? " (6 bytes) is on the last row.
+  caret_report caret "insert mode, at the prompt" "2x$h" 6 23
   xdotool type "ab"; xdotool key Left
-  caret_report caret "insert mode, moved left" "2x$h"
+  caret_report caret "insert mode, moved left" "2x$h" 7 23
   xdotool key End
-  caret_report caret "insert mode, at the end" "2x$h" || true
-  x=${caret_at%,*}; y=${caret_at#*,}
+  caret_report caret "insert mode, at the end" "2x$h" 8 23
   # A blank cell at the cursor: the bar lights its first two columns only.
   samples=$(lit_samples "$x" "$y" 2 "$h"); read -r _ bar <<<"$samples"
   samples=$(lit_samples $((x + 2)) "$y" $((w - 2)) "$h"); read -r _ rest <<<"$samples"
   [ "$bar" -gt 0 ] && [ "$bar" -lt 12 ] && [ "$rest" = 0 ] && pass "caret: the insert caret is a bar ($bar of 12 pictures)" ||
     fail "caret: insert caret: bar in $bar, rest of the cell in $rest of 12 pictures"
   xdotool key Insert
-  caret_report caret "overwrite mode" "${w}x$h"
+  caret_report caret "overwrite mode" "${w}x$h" 8 23
   samples=$(lit_samples "$x" "$y" "$w" "$h"); read -r full _ <<<"$samples"
   [ "$full" -gt 0 ] && [ "$full" -lt 12 ] && pass "caret: the overwrite caret fills the cell ($full of 12 pictures)" ||
     fail "caret: overwrite caret: the whole cell lit in $full of 12 pictures"
   xdotool key Return
   wait_for "line 1: ab" || fail "caret: first line: $(cat "$out")"
   # The window made smaller, its view scrolled to the bottom right: the
-  # caret and the composition follow into the view's coordinates.
+  # caret and the composition follow into the view's coordinates. The
+  # prompt is 44 dots and "ｶﾅ? " (48 bytes).
   wait_for "view scrolled" || { fail "caret: $(cat "$out")"; return 0; }
-  xdotool type "cd"
-  caret_report caret "after the view scrolled" "2x$h"
-  xdotool key Left Insert
-  caret_report caret "after the view scrolled, overwrite" "${w}x$h"
+  scrolled=$(told_value "view scrolled"); view_column=${scrolled% *}; view_row=${scrolled#* }
+  caret_report caret "after the view scrolled" "2x$h" 48 23
+  xdotool type "cd"; xdotool key Left
+  caret_report caret "after the view scrolled, moved left" "2x$h" 49 23
+  xdotool key Insert
+  caret_report caret "after the view scrolled, overwrite" "${w}x$h" 49 23
   xdotool key Return
   check_exit caret end
 }
@@ -750,7 +761,9 @@ program_command_line_boxes() {
 }
 
 # One case; a probe left running by a failed case is ended with it.
+# DOVRELT_WINDOW_CASES, when set, names the cases to run (blank-separated).
 run_case() {
+  case " ${DOVRELT_WINDOW_CASES:-$1} " in *" $1 "*) ;; *) return 0 ;; esac
   "$@" || fail "$1 stopped early"
   if [ -n "${probe_pid:-}" ] && kill -0 "$probe_pid" 2>/dev/null; then
     kill "$probe_pid" 2>/dev/null || true

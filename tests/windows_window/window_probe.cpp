@@ -30,8 +30,9 @@
 //   window_probe --caret
 // writes thirty lines (the grid scrolls) and asks two lines, the second one
 // after the window was made smaller and its view scrolled to the bottom
-// right. While it waits it tells, whenever they change, the caret and the
-// input method's composition form read back from the system:
+// right ("view scrolled COLUMN ROW": the first cell shown). While it waits
+// it tells, whenever they change, the caret and the input method's
+// composition form read back from the system:
 // "caret X,Y WxH composition STYLE X,Y font HEIGHT cursor X,Y" (client
 // pixels; "cursor" is where the cursor cell is in the client area).
 #include <windows.h>
@@ -266,7 +267,12 @@ void CaretChecks(ConsoleWindow& window) {
   SendMessageW(w, WM_HSCROLL, SB_PAGEDOWN, 0);
   SendMessageW(w, WM_VSCROLL, SB_BOTTOM, 0);
   Pump(window);
-  Tell("view scrolled");
+  SCROLLINFO h{}, v{};
+  h.cbSize = v.cbSize = sizeof h;
+  h.fMask = v.fMask = SIF_POS;
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  Tell("view scrolled " + std::to_string(h.nPos) + " " + std::to_string(v.nPos));
   // Far enough right to be inside the scrolled view.
   Ask(window, std::wstring(44, L'.') + L"ｶﾅ? ");
   Tell("end");
