@@ -18,9 +18,16 @@
 # build's, each file ending with its 0x1A); the error report of a second run
 # on the same name, on the screen; Ctrl+C at a prompt (the break report);
 # the window closed during the calculation (the files
-# closed with their 0x1A, the .mid a beginning of the Linux one).
+# closed with their 0x1A, the .mid a beginning of the Linux one). As from
+# Explorer (wine start /wait): its window the only one shown, the dialogue,
+# the pair; redirected from a file and through pipes: no window, the Linux
+# transcript, pair and exit status; --version and a wrong argument started
+# that way: a box each, exit status 0 and 2.
 #
 # The probe: the message-box forms; the clipboard held by another program;
+# the caret (a bar, a block in overwrite mode over one or two cells) and
+# the composition form at the caret cell, read back, also after the view
+# scrolled, and the two carets on the screen;
 # the window's sizes, scroll bars, scrolling grid and minimised writes (the
 # screen compared pixel for pixel with the grid's picture); a dialogue with
 # editing keys, a retried field, Japanese text and the error report's key
@@ -348,21 +355,27 @@ lit_samples() {  # left top width height
 # pixels); fails after 3 seconds. Sets x and y to the caret's client pixels.
 view_column=0
 view_row=0
-caret_report() {  # case-name what caret-size column row
-  local line position size style composition font cursor
-  x=$((($4 - view_column) * w)); y=$((($5 - view_row) * h))
+caret_seen() {  # caret-size column row
+  local position size style composition font cursor
+  x=$((($2 - view_column) * w)); y=$((($3 - view_row) * h))
   for _ in $(seq 30); do
-    line=$(tr -d '\r' <"$out" | grep '^caret ' | tail -1)
-    read -r _ position size _ style composition _ font _ cursor <<<"$line"
-    if [ "$position" = "$x,$y" ] && [ "$size" = "$3" ] && [ "$cursor" = "$x,$y" ] && [ "$composition" = "$x,$y" ] &&
+    caret_line=$(tr -d '\r' <"$out" | grep '^caret ' | tail -1)
+    read -r _ position size _ style composition _ font _ cursor <<<"$caret_line"
+    if [ "$position" = "$x,$y" ] && [ "$size" = "$1" ] && [ "$cursor" = "$x,$y" ] && [ "$composition" = "$x,$y" ] &&
        [ "$style" = 0x22 ] && [ "$font" = 16 ]; then
-      pass "$1: $2: caret $size at cell ($4, $5), the composition there (CFS_POINT|CFS_FORCE_POSITION, font 16)"
       return 0
     fi
     sleep 0.1
   done
-  fail "$1: $2: expected a caret $3 at $x,$y (cell $4, $5), last report: $line"
   return 1
+}
+caret_report() {  # case-name what caret-size column row
+  if caret_seen "$3" "$4" "$5"; then
+    pass "$1: $2: caret $3 at cell ($4, $5), the composition there (CFS_POINT|CFS_FORCE_POSITION, font 16)"
+  else
+    fail "$1: $2: expected a caret $3 at $x,$y (cell $4, $5), last report: $caret_line"
+    return 1
+  fi
 }
 
 caret_and_composition() {
@@ -395,10 +408,21 @@ caret_and_composition() {
   wait_for "view scrolled" || { fail "caret: $(cat "$out")"; return 0; }
   scrolled=$(told_value "view scrolled"); view_column=${scrolled% *}; view_row=${scrolled#* }
   caret_report caret "after the view scrolled" "2x$h" 48 23
-  xdotool type "cd"; xdotool key Left
-  caret_report caret "after the view scrolled, moved left" "2x$h" 49 23
+  # A double-byte character (typed again when Wine lost its key).
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool type --delay 80 "東"
+    caret_seen "2x$h" 50 23 && break
+    xdotool key shift+Home
+  done
+  echo "note: caret: the double-byte character typed in $try tries"
+  caret_report caret "after a double-byte character" "2x$h" 50 23
+  xdotool key Left
+  caret_report caret "moved back onto it" "2x$h" 48 23
   xdotool key Insert
-  caret_report caret "after the view scrolled, overwrite" "${w}x$h" 49 23
+  caret_report caret "overwrite over a double-byte character" "$((2 * w))x$h" 48 23
+  xdotool key Right
+  caret_report caret "overwrite at the end" "${w}x$h" 50 23
   xdotool key Return
   check_exit caret end
 }
