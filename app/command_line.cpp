@@ -10,9 +10,9 @@ namespace {
 
 constexpr char kUsage[] = "usage: dovrelt [--help | --version]\n";
 
-void PrintHelp(std::FILE* out) {
-  std::fputs(kUsage, out);
-  std::fputs(
+std::string HelpText() {
+  std::string text = kUsage;
+  text +=
       "\n"
       "Reads the GSI 50 m mesh elevation CD, cuts out a latitude/longitude\n"
       "window, computes slope, aspect and Laplacian for every cell and writes a\n"
@@ -29,32 +29,45 @@ void PrintHelp(std::FILE* out) {
       "  DOVRELT_USER_ENVIRONMENT     per-user settings file\n"
       "  XDG_CONFIG_HOME              per-user folder (default ~/.config)\n"
       "\n"
-      "Files:\n",
-      out);
-  std::fprintf(out, "  %-28s machine-wide settings (message library folder)\n", kMachineEnvironmentPath);
-  std::fputs(
+      "Files:\n";
+  // The machine-wide file's path in a column of 28, as the other rows.
+  std::string path = kMachineEnvironmentPath;
+  if (path.size() < 28) path.append(28 - path.size(), ' ');
+  text += "  " + path + " machine-wide settings (message library folder)\n";
+  text +=
       "  ~/.config/dovrelt/drives     drive table, one \"r: /folder\" a line\n"
       "  ~/.config/dovrelt/environment  per-user settings\n"
       "  ~/.config/dovrelt/error-record the last error report's record\n"
       "\n"
-      "See dovrelt(1).\n",
-      out);
+      "See dovrelt(1).\n";
+  return text;
 }
 
 }  // namespace
 
-int HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  if (argc <= 1) return kContinueToRun;
+CommandLineAnswer AnswerCommandLine(int argc, const char* const* argv) {
+  CommandLineAnswer answer;
+  if (argc <= 1) return answer;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fprintf(out, "dovrelt %s\n", kProgramVersion);
-    return std::fflush(out) == 0 ? 0 : 1;
+    answer.status = 0;
+    answer.out = std::string("dovrelt ") + kProgramVersion + "\n";
+  } else if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    answer.status = 0;
+    answer.out = HelpText();
+  } else {
+    answer.status = kUsageExitCode;
+    answer.err = kUsage;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    PrintHelp(out);
-    return std::fflush(out) == 0 ? 0 : 1;
-  }
-  std::fputs(kUsage, err);
-  return kUsageExitCode;
+  return answer;
+}
+
+int HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  CommandLineAnswer answer = AnswerCommandLine(argc, argv);
+  if (answer.status == kContinueToRun) return answer.status;
+  std::fputs(answer.err.c_str(), err);
+  std::fputs(answer.out.c_str(), out);
+  if (std::fflush(out) != 0 && answer.status == 0) return 1;
+  return answer.status;
 }
 
 }  // namespace dovrelt

@@ -4,15 +4,26 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace dovrelt {
 
 inline constexpr int kContinueToRun = -1;
 inline constexpr int kUsageExitCode = 2;
 
-// kContinueToRun when there are no arguments; otherwise prints what was
-// asked for (or a usage line on `err`) and returns the exit status: 0 for
-// --version and --help, kUsageExitCode for anything else.
+// What the command line asks for: the exit status (kContinueToRun when
+// there are no arguments) and the texts for standard output and standard
+// error. 0 with the version or the help text for --version and --help,
+// kUsageExitCode with the usage line for anything else.
+struct CommandLineAnswer {
+  int status = kContinueToRun;
+  std::string out;
+  std::string err;
+};
+CommandLineAnswer AnswerCommandLine(int argc, const char* const* argv);
+
+// The answer written to `out` and `err`; the exit status is the answer's,
+// or 1 when the version or the help text could not be written.
 int HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace dovrelt

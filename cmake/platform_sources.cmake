@@ -5,6 +5,7 @@
 # The POSIX files that have a Windows sibling in platform/windows/ (or, like
 # the terminal and the drive table, no Windows counterpart at all).
 set(DOVRELT_POSIX_ONLY_SOURCES
+  caller_output.cpp
   console_backend.cpp
   console_signals.cpp
   drive_table.cpp
@@ -135,5 +136,8 @@ function(dovrelt_platform_end_to_end_tests)
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/same_pair_as_linux.sh
                      ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
     set_tests_properties(ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne PROPERTIES TIMEOUT 300)
+    add_test(NAME CommandLine.WindowsProgramAnswersLikeTheLinuxOne
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/command_line_answers.sh
+                     ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
   endif()
 endfunction()

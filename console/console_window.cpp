@@ -61,6 +61,7 @@ void ConsoleWindow::Present() {
   frame.cursorColumn = screen_.cursor.column;
   frame.cursorRow = screen_.cursor.row;
   frame.caretVisible = caretVisible_;
+  frame.overwriteCaret = caretVisible_ && lineEditing_ && !editor_.State().insertMode;
   backend_->Present(frame);
 }
 
@@ -136,10 +137,15 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
   {
     CaretShown caret(*this);
     editor_.Start(maximum);
+    lineEditing_ = true;
     for (;;) {
       uint8_t code;
-      if (!ReadKey(&code)) return false;
+      if (!ReadKey(&code)) {
+        lineEditing_ = false;
+        return false;
+      }
       if (code == key_code::kBreak) {
+        lineEditing_ = false;
         caret.Restore();
         CallBreakProcedure();
       }
@@ -148,6 +154,7 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
       if (outcome == LineEditor::Outcome::Finished || outcome == LineEditor::Outcome::Cancelled) break;
       Present();
     }
+    lineEditing_ = false;
     editor_.Stop();
   }
   std::string_view text = editor_.Text();

@@ -100,6 +100,7 @@ class ConsoleWindow final : public ConsolePort {
   LineEditor editor_{screen_};
   bool exists_ = true;
   bool caretVisible_ = false;
+  bool lineEditing_ = false;  // between the editor's Start and Stop
   uint32_t presentedScrolls_ = 0;
 };
 

@@ -45,13 +45,16 @@ struct ScreenCell {
 };
 
 // One picture of the window: the whole grid (the truth), how far it has
-// moved up since the previous picture, and the caret.
+// moved up since the previous picture, and the caret. `overwriteCaret` is
+// set while a line is typed in overwrite mode: a backend that can shows the
+// caret larger then, as a text console does.
 struct ConsoleFrame {
   const ScreenCell* cells = nullptr;  // ScreenRows * ScreenColumns, row by row
   uint32_t scrolledRows = 0;
   uint16_t cursorColumn = 0;
   uint16_t cursorRow = 0;
   bool caretVisible = false;
+  bool overwriteCaret = false;
 };
 
 // ---------------------------------------------------------------------------

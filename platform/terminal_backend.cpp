@@ -180,6 +180,11 @@ class TerminalBackend final : public ConsoleBackend {
     for (int row = 0; row < viewRows_; ++row) DrawRow(frame.cells, row);
     if (frame.caretVisible) {
       MoveTo(frame.cursorRow - originRow_, frame.cursorColumn - originColumn_);
+      if (capabilities_.cursorShape && frame.overwriteCaret != blockCursor_) {
+        // Overwrite mode shows a blinking block, insert mode the set-up's bar.
+        buffer_ += frame.overwriteCaret ? "\x1b[1 q" : "\x1b[5 q";
+        blockCursor_ = frame.overwriteCaret;
+      }
       buffer_ += capabilities_.showCursor;
     }
     Flush();
@@ -355,12 +360,14 @@ class TerminalBackend final : public ConsoleBackend {
       StopProcessForSignal();
       TakeConsoleSignal(ConsoleSignal::Continue);
       if (EnterRawMode()) WriteNow(g_setUpSequence.bytes, g_setUpSequence.length);
+      blockCursor_ = false;
       repaint = true;
     }
     if (TakeConsoleSignal(ConsoleSignal::Continue)) {
       // Stopped by someone else: whoever had the terminal meanwhile may have
       // changed its mode.
       if (EnterRawMode()) WriteNow(g_reassertSequence.bytes, g_reassertSequence.length);
+      blockCursor_ = false;
       repaint = true;
     }
     if (TakeConsoleSignal(ConsoleSignal::Resize)) repaint = true;
@@ -672,6 +679,7 @@ class TerminalBackend final : public ConsoleBackend {
   int originColumn_ = 0;
   int originRow_ = 0;
   bool cursorKnown_ = false;
+  bool blockCursor_ = false;  // the cursor's shape is the block (else the set-up's bar)
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
   bool colourKnown_ = false;

@@ -9,8 +9,9 @@
 # Without arguments: dovrelt.exe of the Windows build (built when missing)
 # on the sample CD, in drive R: of the screenshots' own Wine prefix, with
 # the message DLL of that build, playing docs/screenshots/run.steps (the
-# dialogue and the end of a run) and then docs/screenshots/error.steps (a
-# second run on the same name: the error report), into docs/screenshots.
+# dialogue and the end of a run), docs/screenshots/error.steps (a second run
+# on the same name: the error report) and docs/screenshots/overwrite.steps
+# (the overwrite caret), into docs/screenshots.
 # Each steps file is one run of the program; all runs share one scratch
 # folder, so that a later run sees the files of an earlier one. A steps
 # file has one step a line:
@@ -20,6 +21,8 @@
 #   wait FILE      waits (up to 2 minutes) until FILE of the scratch folder
 #                  is gone
 #   shot NAME      saves OUTPUT-DIR/NAME.png
+#   caretshot NAME the same, taken while the blinking caret is shown: of ten
+#                  pictures 0.1 s apart, the one with the most lit pixels
 # Blank lines and lines starting with "#" are skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +32,8 @@ outdir=${2:-$root/docs/screenshots}
 shift $(($# > 2 ? 2 : $#))
 steps_files=("$@")
 build=$root/build-window
-[ ${#steps_files[@]} -gt 0 ] || steps_files=("$root/docs/screenshots/run.steps" "$root/docs/screenshots/error.steps")
+[ ${#steps_files[@]} -gt 0 ] ||
+  steps_files=("$root/docs/screenshots/run.steps" "$root/docs/screenshots/error.steps" "$root/docs/screenshots/overwrite.steps")
 
 if [ -z "$program" ]; then
   jobs=$(nproc)
@@ -118,6 +122,17 @@ play() {  # steps-file
       shot)
         sleep 0.3
         xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng >"$outdir/$arg.png"
+        echo "$outdir/$arg.png" ;;
+      caretshot)
+        sleep 0.3
+        local best=-1 sum
+        for _ in $(seq 10); do
+          xwd -silent -id "$window" | xwdtopnm 2>/dev/null >"$work/shot.ppm"
+          sum=$(pamsumm -sum -brief <"$work/shot.ppm"); sum=${sum%.*}
+          [ "$sum" -gt "$best" ] && { best=$sum; cp "$work/shot.ppm" "$work/best.ppm"; }
+          sleep 0.1
+        done
+        pnmtopng <"$work/best.ppm" >"$outdir/$arg.png"
         echo "$outdir/$arg.png" ;;
       *) echo "unknown step: $line" >&2; exit 1 ;;
     esac

@@ -8,6 +8,8 @@
 # (clipboard_reader.exe).
 #
 #   scripts/test-window.sh [build-dir]      (default build-window)
+#   DOVRELT_WINDOW_CASES="caret_and_composition boxes" scripts/test-window.sh
+#                                           (only the cases named)
 #
 # dovrelt.exe on the sample CD (drive r: of the Wine prefix): the whole
 # dialogue with editing keys and a retried field, the screen after it
@@ -16,9 +18,16 @@
 # build's, each file ending with its 0x1A); the error report of a second run
 # on the same name, on the screen; Ctrl+C at a prompt (the break report);
 # the window closed during the calculation (the files
-# closed with their 0x1A, the .mid a beginning of the Linux one).
+# closed with their 0x1A, the .mid a beginning of the Linux one). As from
+# Explorer (wine start /wait): its window the only one shown, the dialogue,
+# the pair; redirected from a file and through pipes: no window, the Linux
+# transcript, pair and exit status; --version and a wrong argument started
+# that way: a box each, exit status 0 and 2.
 #
 # The probe: the message-box forms; the clipboard held by another program;
+# the caret (a bar, a block in overwrite mode over one or two cells) and
+# the composition form at the caret cell, read back, also after the view
+# scrolled, and the two carets on the screen;
 # the window's sizes, scroll bars, scrolling grid and minimised writes (the
 # screen compared pixel for pixel with the grid's picture); a dialogue with
 # editing keys, a retried field, Japanese text and the error report's key
@@ -321,6 +330,104 @@ close_in_computation() {
 }
 
 # ---------------------------------------------------------------------------
+# The caret and the input method's composition form
+# ---------------------------------------------------------------------------
+
+# Over 12 pictures of the window, 0.15 s apart: in how many the rectangle
+# (client pixels) is all lit, and in how many anything in it is lit.
+lit_samples() {  # left top width height
+  local full=0 any=0 sum
+  for _ in $(seq 12); do
+    sum=$(xwd -silent -id "$window" | xwdtopnm 2>/dev/null |
+      pnmcut -left "$1" -top "$2" -width "$3" -height "$4" | pamsumm -sum -brief)
+    sum=${sum%.*}
+    [ "$sum" -eq $(($3 * $4 * 3 * 255)) ] && full=$((full + 1))
+    [ "$sum" -gt 0 ] && any=$((any + 1))
+    sleep 0.15
+  done
+  echo "$full $any"
+}
+
+# The probe's last report, once it shows the caret of that size at the cell
+# (column, row) of the grid, seen through the view from (view_column,
+# view_row), where the probe's model has its cursor too, with the
+# composition form forced to the same point in the window's font (16
+# pixels); fails after 3 seconds. Sets x and y to the caret's client pixels.
+view_column=0
+view_row=0
+caret_seen() {  # caret-size column row
+  local position size style composition font cursor
+  x=$((($2 - view_column) * w)); y=$((($3 - view_row) * h))
+  for _ in $(seq 30); do
+    caret_line=$(tr -d '\r' <"$out" | grep '^caret ' | tail -1)
+    read -r _ position size _ style composition _ font _ cursor <<<"$caret_line"
+    if [ "$position" = "$x,$y" ] && [ "$size" = "$1" ] && [ "$cursor" = "$x,$y" ] && [ "$composition" = "$x,$y" ] &&
+       [ "$style" = 0x22 ] && [ "$font" = 16 ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+caret_report() {  # case-name what caret-size column row
+  if caret_seen "$3" "$4" "$5"; then
+    pass "$1: $2: caret $3 at cell ($4, $5), the composition there (CFS_POINT|CFS_FORCE_POSITION, font 16)"
+  else
+    fail "$1: $2: expected a caret $3 at $x,$y (cell $4, $5), last report: $caret_line"
+    return 1
+  fi
+}
+
+caret_and_composition() {
+  start_probe caret --caret || return
+  wait_for "cell " || { fail "caret: $(cat "$out")"; return 0; }
+  local cell samples bar rest full scrolled
+  cell=$(told_value cell); w=${cell%x*}; h=${cell#*x}
+  view_column=0; view_row=0
+  # After thirty lines the prompt "入力? " (6 bytes) is on the last row.
+  caret_report caret "insert mode, at the prompt" "2x$h" 6 23
+  xdotool type "ab"; xdotool key Left
+  caret_report caret "insert mode, moved left" "2x$h" 7 23
+  xdotool key End
+  caret_report caret "insert mode, at the end" "2x$h" 8 23
+  # A blank cell at the cursor: the bar lights its first two columns only.
+  samples=$(lit_samples "$x" "$y" 2 "$h"); read -r _ bar <<<"$samples"
+  samples=$(lit_samples $((x + 2)) "$y" $((w - 2)) "$h"); read -r _ rest <<<"$samples"
+  [ "$bar" -gt 0 ] && [ "$bar" -lt 12 ] && [ "$rest" = 0 ] && pass "caret: the insert caret is a bar ($bar of 12 pictures)" ||
+    fail "caret: insert caret: bar in $bar, rest of the cell in $rest of 12 pictures"
+  xdotool key Insert
+  caret_report caret "overwrite mode" "${w}x$h" 8 23
+  samples=$(lit_samples "$x" "$y" "$w" "$h"); read -r full _ <<<"$samples"
+  [ "$full" -gt 0 ] && [ "$full" -lt 12 ] && pass "caret: the overwrite caret fills the cell ($full of 12 pictures)" ||
+    fail "caret: overwrite caret: the whole cell lit in $full of 12 pictures"
+  xdotool key Return
+  wait_for "line 1: ab" || fail "caret: first line: $(cat "$out")"
+  # The window made smaller, its view scrolled to the bottom right: the
+  # caret and the composition follow into the view's coordinates. The
+  # prompt is 44 dots and "ｶﾅ? " (48 bytes).
+  wait_for "view scrolled" || { fail "caret: $(cat "$out")"; return 0; }
+  scrolled=$(told_value "view scrolled"); view_column=${scrolled% *}; view_row=${scrolled#* }
+  caret_report caret "after the view scrolled" "2x$h" 48 23
+  # A double-byte character (typed again when Wine lost its key).
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool type --delay 80 "東"
+    caret_seen "2x$h" 50 23 && break
+    xdotool key shift+Home
+  done
+  echo "note: caret: the double-byte character typed in $try tries"
+  caret_report caret "after a double-byte character" "2x$h" 50 23
+  xdotool key Left
+  caret_report caret "moved back onto it" "2x$h" 48 23
+  xdotool key Insert
+  caret_report caret "overwrite over a double-byte character" "$((2 * w))x$h" 48 23
+  xdotool key Right
+  caret_report caret "overwrite at the end" "${w}x$h" 50 23
+  xdotool key Return
+  check_exit caret end
+}
+
+# ---------------------------------------------------------------------------
 # Sizes, scroll bars, minimised writes, the picture on the screen
 # ---------------------------------------------------------------------------
 
@@ -567,8 +674,120 @@ program_close_in_calculation() {
   fi
 }
 
+# ---------------------------------------------------------------------------
+# dovrelt.exe as a program of the window subsystem
+# ---------------------------------------------------------------------------
+
+# The named windows the X server shows: "id name" a line.
+shown_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do echo "$id $(xdotool getwindowname "$id")"; done
+}
+
+only_dovrelt_shown() {  # case-name
+  local shown
+  shown=$(shown_windows)
+  if [ "$(grep -c . <<<"$shown")" = 1 ] && [ "${shown#* }" = dovrelt ]; then
+    pass "$1: the Dovrelt window is the only window shown"
+  else
+    fail "$1: windows shown: $(tr '\n' '|' <<<"$shown")"
+  fi
+}
+
+# Started as from Explorer (start /wait): no console window beside the
+# Dovrelt window, the whole dialogue, the pair, exit status 0.
+program_started_by_start() {
+  mkdir -p "$work/start"
+  ln -sfn "$work/cd" "$WINEPREFIX/dosdevices/r:"
+  out=$work/start.err
+  # start /unix would start it in the program's own folder; /d names the
+  # folder, as a shortcut's "start in" does.
+  (cd "$work/start" && exec wine start /d "$(winepath -w "$work/start")" /wait /unix "$program" \
+    </dev/null >/dev/null 2>"$out") &
+  probe_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^dovrelt$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { fail "start: no window"; return 1; }
+  sleep 1
+  only_dovrelt_shown start
+  xdotool mousemove 100 100 click 1
+  sleep 0.3
+  answer r:; answer 35.70; answer 35.60; answer 139.80; answer 139.65; answer tokyo
+  wait_for_last_prompt start || { fail "start: the run did not come to its last prompt"; return 0; }
+  only_dovrelt_shown "start, at the last prompt"
+  xdotool key Return
+  local status=0 f same=1
+  wait_exit || status=$?
+  [ "$status" = 0 ] && pass "start: the last prompt answered, exit status 0" || fail "start: exit status $status"
+  for f in tokyo.MIF tokyo.mid; do
+    cmp -s "$work/linux/$f" "$work/start/$f" || { same=0; fail "start: $f differs from the Linux build's"; }
+  done
+  [ $same = 1 ] && pass "start: the pair equals the Linux build's"
+}
+
+# Redirected from a file and through pipes: the plain stream, no window, the
+# Linux transcript and pair, the Linux exit status.
+program_redirected() {
+  printf 'r:\nabc\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' >"$work/answers.txt"
+  ln -sfn "$work/cd" "$WINEPREFIX/dosdevices/r:"
+  local form status seen f
+  for form in file pipe; do
+    mkdir -p "$work/redirect-$form"
+    if [ $form = file ]; then
+      (cd "$work/redirect-$form" && exec wine "$program" <"$work/answers.txt" >transcript.txt 2>err.txt) &
+    else
+      (cd "$work/redirect-$form" && cat "$work/answers.txt" | wine "$program" 2>err.txt | cat >transcript.txt
+       exit "${PIPESTATUS[1]}") &
+    fi
+    probe_pid=$!
+    seen=""
+    while kill -0 "$probe_pid" 2>/dev/null; do
+      seen+=$(shown_windows)
+      sleep 0.2
+    done
+    status=0
+    wait "$probe_pid" || status=$?
+    [ -z "$seen" ] && pass "redirect-$form: no window shown" || fail "redirect-$form: windows shown: $(tr '\n' '|' <<<"$seen")"
+    [ "$status" = 0 ] && pass "redirect-$form: exit status 0, as on Linux" || fail "redirect-$form: exit status $status"
+    cmp -s "$work/linux/run.txt" "$work/redirect-$form/transcript.txt" &&
+      pass "redirect-$form: the transcript equals the Linux one" || fail "redirect-$form: the transcript differs"
+    for f in tokyo.MIF tokyo.mid; do
+      cmp -s "$work/linux/$f" "$work/redirect-$form/$f" && pass "redirect-$form: $f equals the Linux build's" ||
+        fail "redirect-$form: $f differs"
+    done
+  done
+  probe_pid=""
+}
+
+# --version and a wrong argument, started as from Explorer: a box each (no
+# console to write to), the exit statuses of the command line.
+program_command_line_boxes() {
+  local argument expected box status
+  for argument in --version:0 --bogus:2; do
+    expected=${argument#*:}; argument=${argument%%:*}
+    (cd "$work" && exec wine start /wait /unix "$program" "$argument" </dev/null >/dev/null 2>&1) &
+    probe_pid=$!
+    if box=$(new_window '^dovrelt\.EXE$' ""); then
+      pass "command line $argument: a box captioned dovrelt.EXE"
+      close_box "$box"
+    else
+      fail "command line $argument: no box"
+    fi
+    status=0
+    wait_exit || status=$?
+    [ "$status" = "$expected" ] && pass "command line $argument: exit status $expected" ||
+      fail "command line $argument: exit status $status"
+  done
+  probe_pid=""
+}
+
 # One case; a probe left running by a failed case is ended with it.
+# DOVRELT_WINDOW_CASES, when set, names the cases to run (blank-separated).
 run_case() {
+  case " ${DOVRELT_WINDOW_CASES:-$1} " in *" $1 "*) ;; *) return 0 ;; esac
   "$@" || fail "$1 stopped early"
   if [ -n "${probe_pid:-}" ] && kill -0 "$probe_pid" 2>/dev/null; then
     kill "$probe_pid" 2>/dev/null || true
@@ -584,6 +803,10 @@ run_case program_run
 run_case program_error_report
 run_case program_break
 run_case program_close_in_calculation
+run_case program_started_by_start
+run_case program_redirected
+run_case program_command_line_boxes
+run_case caret_and_composition
 run_case boxes
 run_case clipboard_held
 run_case geometry

@@ -96,6 +96,7 @@ class Win32Window final : public ConsoleBackend {
   void OnScroll(int bar, WORD request);
   void ScrollViewTo(int column, int row);
   void PlaceCaret();
+  SIZE CaretSize() const;
   void OnFocus(bool gained);
   void KeepCompositionAtCaret();
   SIZE FullWindowSize() const;
@@ -126,7 +127,9 @@ class Win32Window final : public ConsoleBackend {
   uint16_t cursorColumn_ = 0;
   uint16_t cursorRow_ = 0;
   bool caretWanted_ = false;  // the model asks for it (input awaited)
+  bool overwriteCaret_ = false;  // a line is typed in overwrite mode
   bool caretCreated_ = false;
+  SIZE caretSize_{0, 0};  // of the caret created
   bool caretShownNow_ = false;
   bool focused_ = false;
 

@@ -255,6 +255,7 @@ void Win32Window::Present(const ConsoleFrame& frame) {
   cursorColumn_ = frame.cursorColumn;
   cursorRow_ = frame.cursorRow;
   caretWanted_ = frame.caretVisible;
+  overwriteCaret_ = frame.overwriteCaret;
   if (!drawing) return;
   UpdateWindow(window_);
   PlaceCaret();
@@ -360,11 +361,33 @@ void Win32Window::ScrollViewTo(int column, int row) {
 // Caret and composition window
 // ---------------------------------------------------------------------------
 
-// A bar two pixels wide and one cell high at the cursor, shown only while
-// the model waits for input and the window has the focus.
+// The caret at the cursor, shown only while the model waits for input and
+// the window has the focus: in insert mode a bar two pixels wide and one
+// cell high; in overwrite mode, as in a text console, a block over the
+// whole character the next key replaces (two cells for a double-byte one).
+SIZE Win32Window::CaretSize() const {
+  if (!overwriteCaret_) return SIZE{2, cellHeight_};
+  const ScreenCell& cell = cells_[cursorRow_ * ScreenColumns + cursorColumn_];
+  const bool wide = cell.role == CellRole::LeadByte && cursorColumn_ + 1 < ScreenColumns;
+  return SIZE{(wide ? 2 : 1) * cellWidth_, cellHeight_};
+}
+
 void Win32Window::PlaceCaret() {
-  if (window_ == nullptr || !caretCreated_) return;
-  const bool wanted = caretWanted_ && focused_ && !IsIconic(window_);
+  if (window_ == nullptr || !focused_) return;
+  const SIZE size = CaretSize();
+  if (caretCreated_ && (size.cx != caretSize_.cx || size.cy != caretSize_.cy)) {
+    // A caret has one shape: a new one for the other mode.
+    DestroyCaret();
+    caretCreated_ = false;
+    caretShownNow_ = false;
+  }
+  if (!caretCreated_) {
+    caretCreated_ = CreateCaret(window_, nullptr, size.cx, size.cy) != 0;
+    caretSize_ = size;
+    caretShownNow_ = false;
+  }
+  if (!caretCreated_) return;
+  const bool wanted = caretWanted_ && !IsIconic(window_);
   if (caretShownNow_ && !wanted) {
     HideCaret(window_);
     caretShownNow_ = false;
@@ -374,14 +397,13 @@ void Win32Window::PlaceCaret() {
     ShowCaret(window_);
     caretShownNow_ = true;
   }
-  if (wanted) KeepCompositionAtCaret();
+  // Keys typed ahead during a computation compose at the cursor as well.
+  KeepCompositionAtCaret();
 }
 
 void Win32Window::OnFocus(bool gained) {
   focused_ = gained;
   if (gained) {
-    caretCreated_ = CreateCaret(window_, nullptr, 2, cellHeight_) != 0;
-    caretShownNow_ = false;
     PlaceCaret();
   } else if (caretCreated_) {
     DestroyCaret();
@@ -390,13 +412,16 @@ void Win32Window::OnFocus(bool gained) {
   }
 }
 
-// The input method composes at the caret, in the window's font.
+// The input method composes at the caret cell, in the window's font: set on
+// every move of the caret, after every scroll of the grid or of the view,
+// and when a composition starts. The position is forced, so that an input
+// method that would place its window by itself puts it there too.
 void Win32Window::KeepCompositionAtCaret() {
   if (window_ == nullptr) return;
   HIMC context = ImmGetContext(window_);
   if (context == nullptr) return;
   COMPOSITIONFORM form{};
-  form.dwStyle = CFS_POINT;
+  form.dwStyle = CFS_POINT | CFS_FORCE_POSITION;
   form.ptCurrentPos.x = (cursorColumn_ - viewColumn_) * cellWidth_;
   form.ptCurrentPos.y = (cursorRow_ - viewRow_) * cellHeight_;
   ImmSetCompositionWindow(context, &form);

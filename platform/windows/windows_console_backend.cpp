@@ -3,9 +3,11 @@
 // The plain stream is taken when standard input or output is a pipe or a
 // file, which is how scripts and the tests drive the program; otherwise the
 // console is the program's own window (when it cannot be made, the start-up
-// says why in a box). When the other one of the two is a text console, the
-// stream sets the console's code pages to UTF-8 for its text and puts them
-// back at the end.
+// says why in a box). The program is of the window subsystem, so it has no
+// text console of its own: when only one of the two is redirected from
+// cmd.exe, the other one is the caller's console, attached to here. When
+// the other one is a text console, the stream sets the console's code pages
+// to UTF-8 for its text and puts them back at the end.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -33,6 +35,35 @@ bool IsConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
+// No usable handle at all (a window-subsystem program is given none unless
+// its caller hands them down). A character device such as NUL is usable.
+bool IsMissing(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_UNKNOWN;
+}
+
+// The side of the stream that is not redirected, when the program has no
+// handle for it: the console of the process that started the program
+// (`dovrelt.exe < answers.txt` typed into cmd.exe), opened as CONIN$ or
+// CONOUT$ under the C library's descriptor. Without such a console the side
+// stays missing: its reads end the input, its writes go nowhere.
+void ReachCallersConsole() {
+  const bool input = !IsPipeOrFile(STD_INPUT_HANDLE) && !IsConsole(STD_INPUT_HANDLE);
+  const bool output = !IsPipeOrFile(STD_OUTPUT_HANDLE) && !IsConsole(STD_OUTPUT_HANDLE);
+  if (!input && !output) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  bool used = (input && IsConsole(STD_INPUT_HANDLE)) || (output && IsConsole(STD_OUTPUT_HANDLE));
+  if (input && IsMissing(STD_INPUT_HANDLE) && std::freopen("CONIN$", "rb", stdin) != nullptr) {
+    SetStdHandle(STD_INPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin))));
+    used = true;
+  }
+  if (output && IsMissing(STD_OUTPUT_HANDLE) && std::freopen("CONOUT$", "wb", stdout) != nullptr) {
+    SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+    used = true;
+  }
+  if (!used) FreeConsole();
+}
+
 std::unique_ptr<ConsoleBackend> OpenWindow(volatile std::sig_atomic_t* breakFlag, ConsoleOpenFailure* failure) {
   WindowOpenFailure why = WindowOpenFailure::None;
   std::unique_ptr<ConsoleBackend> window;
@@ -52,11 +83,13 @@ std::unique_ptr<ConsoleBackend> OpenWindow(volatile std::sig_atomic_t* breakFlag
 
 std::unique_ptr<ConsoleBackend> OpenConsoleBackend(volatile std::sig_atomic_t* breakFlag,
                                                    ConsoleOpenFailure* failure) {
+  const bool redirected = IsPipeOrFile(STD_INPUT_HANDLE) || IsPipeOrFile(STD_OUTPUT_HANDLE);
+  if (redirected) ReachCallersConsole();
   // Bytes pass unchanged: no CR LF translation, and 0x1A is not the end.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (!IsPipeOrFile(STD_INPUT_HANDLE) && !IsPipeOrFile(STD_OUTPUT_HANDLE)) return OpenWindow(breakFlag, failure);
+  if (!redirected) return OpenWindow(breakFlag, failure);
   if (IsConsole(STD_OUTPUT_HANDLE) && g_savedOutputPage == 0) {
     g_savedOutputPage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);

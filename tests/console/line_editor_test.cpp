@@ -147,6 +147,31 @@ TEST(ConsoleReadLine, CaretShownAtTheCursorWhileWaiting) {
   EXPECT_TRUE(console.fake->closed);
 }
 
+// The frames tell the backend the mode, so that its caret can show it; the
+// next line starts in insert mode again, and a wait for any key after an
+// overwriting line shows the plain caret.
+TEST(ConsoleReadLine, OverwriteModeIsInTheFramesWhileTheLineIsTyped) {
+  Console console;
+  console.fake->Type({Insert, "x", 13});
+  std::string line;
+  ASSERT_TRUE(console.Read(&line));
+  EXPECT_FALSE(console.fake->lastFrame.overwriteCaret);
+  console.fake->Type({"ab", Insert, "c", Insert, "d"});
+  EXPECT_FALSE(console.Read(&line));  // the script ends: the window goes away
+  std::vector<bool> overwrite;
+  for (const ConsoleFrame& frame : console.fake->waits) overwrite.push_back(frame.overwriteCaret);
+  // Waits for: Insert x Enter | a b Insert c Insert d (end).
+  EXPECT_EQ((std::vector<bool>{false, true, true, false, false, false, true, true, false, false}), overwrite);
+
+  Console waiting;
+  waiting.fake->Type({Insert, "y", 13, 'k'});
+  ASSERT_TRUE(waiting.Read(&line));
+  waiting.window->WaitForAnyKey("k?", 2);
+  ASSERT_FALSE(waiting.fake->waits.empty());
+  EXPECT_TRUE(waiting.fake->waits.back().caretVisible);
+  EXPECT_FALSE(waiting.fake->waits.back().overwriteCaret);
+}
+
 TEST(ConsoleReadLine, TypeAheadQueueHolds255Codes) {
   Console console;
   console.fake->Type({std::string(256, 'k')});

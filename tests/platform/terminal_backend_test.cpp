@@ -1,11 +1,13 @@
 // The terminal backend over a terminal made of system-call doubles: a write
 // that fails ends the window and still gives the terminal its mode back;
-// interrupted and short writes still deliver every byte.
+// interrupted and short writes still deliver every byte; a key sequence split
+// across reads is one key; the cursor's shape follows the line editor's mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -222,6 +224,37 @@ TEST_F(TerminalBackendTest, AKeySequenceSplitAcrossReadsIsOneKey) {
     EXPECT_EQ(c.events, events);
     backend_->Close();
   }
+}
+
+// Where the terminal can set the cursor's shape, a line typed in overwrite
+// mode shows a block, once per change; insert mode brings the bar back.
+TEST_F(TerminalBackendTest, OverwriteModeShowsABlockCursor) {
+  const char* saved = std::getenv("TERM");
+  const std::string savedTerm = saved ? saved : "";
+  setenv("TERM", "xterm-256color", 1);
+  backend_ = OpenTerminalBackend(kInput, kOutput, &breakFlag_);
+  if (saved) setenv("TERM", savedTerm.c_str(), 1); else unsetenv("TERM");
+  ASSERT_NE(nullptr, backend_);
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t bars = count(g_terminal.screen, "\x1b[5 q");  // the set-up's
+  ASSERT_EQ(1u, bars);
+  ConsoleFrame frame;
+  frame.cells = cells_;
+  frame.caretVisible = true;
+  backend_->Present(frame);
+  frame.overwriteCaret = true;
+  backend_->Present(frame);
+  backend_->Present(frame);
+  EXPECT_EQ(1u, count(g_terminal.screen, "\x1b[1 q"));
+  EXPECT_EQ(bars, count(g_terminal.screen, "\x1b[5 q"));
+  frame.overwriteCaret = false;
+  backend_->Present(frame);
+  EXPECT_EQ(bars + 1, count(g_terminal.screen, "\x1b[5 q"));
+  backend_->Close();
 }
 
 }  // namespace

@@ -27,7 +27,17 @@
 //   window_probe --boxes
 // shows the message-box forms one after the other (error report, break
 // report, fatal report, start-up failure), telling "box FORM" before each.
+//   window_probe --caret
+// writes thirty lines (the grid scrolls) and asks two lines, the second one
+// after the window was made smaller and its view scrolled to the bottom
+// right ("view scrolled COLUMN ROW": the first cell shown). While it waits
+// it tells, whenever they change, the caret and the input method's
+// composition form read back from the system:
+// "caret X,Y WxH composition STYLE X,Y font HEIGHT cursor X,Y" (client
+// pixels; "cursor" is where the cursor cell is in the client area).
 #include <windows.h>
+// After windows.h, which it needs.
+#include <imm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +205,79 @@ void GeometryChecks(ConsoleWindow& window, int computeSteps) {
   Tell("computed");
 }
 
+// ----- the caret and the composition form -----
+
+std::string g_lastCaretReport;
+int g_cellWidth = 8;
+int g_cellHeight = 16;
+ConsoleWindow* g_caretWindow = nullptr;
+
+void CALLBACK ReportCaret(HWND, UINT, UINT_PTR, DWORD) {
+  HWND w = FindWindowW(L"DovreltConsoleWindow", nullptr);
+  if (w == nullptr || g_caretWindow == nullptr) return;
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  if (!GetGUIThreadInfo(GetCurrentThreadId(), &thread) || thread.hwndCaret != w) return;
+  HIMC context = ImmGetContext(w);
+  if (context == nullptr) return;
+  COMPOSITIONFORM form{};
+  LOGFONTW font{};
+  bool read = ImmGetCompositionWindow(context, &form) && ImmGetCompositionFontW(context, &font);
+  ImmReleaseContext(w, context);
+  if (!read) return;
+  // The cell size from the whole grid's client area, the view from the bars.
+  RECT client;
+  GetClientRect(w, &client);
+  SCROLLINFO h{}, v{};
+  h.cbSize = v.cbSize = sizeof h;
+  h.fMask = v.fMask = SIF_POS | SIF_PAGE | SIF_RANGE;
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  const int cellWidth = g_cellWidth, cellHeight = g_cellHeight;
+  const auto& cursor = g_caretWindow->Screen().cursor;
+  const RECT& caret = thread.rcCaret;
+  char text[200];
+  std::snprintf(text, sizeof text, "caret %ld,%ld %ldx%ld composition 0x%lx %ld,%ld font %ld cursor %d,%d",
+                caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top,
+                static_cast<unsigned long>(form.dwStyle), form.ptCurrentPos.x, form.ptCurrentPos.y,
+                font.lfHeight < 0 ? -font.lfHeight : font.lfHeight, (cursor.column - h.nPos) * cellWidth,
+                (cursor.row - v.nPos) * cellHeight);
+  if (g_lastCaretReport == text) return;
+  g_lastCaretReport = text;
+  Tell(text);
+}
+
+void CaretChecks(ConsoleWindow& window) {
+  g_caretWindow = &window;
+  for (int line = 1; line <= 30; ++line) Say(window, L"行 " + std::to_wstring(line) + L"\r\n");
+  Pump(window);
+  HWND w = FindWindowW(L"DovreltConsoleWindow", nullptr);
+  RECT client;
+  GetClientRect(w, &client);
+  g_cellWidth = client.right / 80;
+  g_cellHeight = client.bottom / 24;
+  Tell("cell " + std::to_string(g_cellWidth) + "x" + std::to_string(g_cellHeight));
+  SetTimer(nullptr, 0, 100, &ReportCaret);
+  Ask(window, L"入力? ");
+  RECT outer;
+  GetWindowRect(w, &outer);
+  SetWindowPos(w, nullptr, 0, 0, (outer.right - outer.left) / 2, (outer.bottom - outer.top) / 2,
+               SWP_NOMOVE | SWP_NOZORDER);
+  Pump(window);
+  SendMessageW(w, WM_HSCROLL, SB_PAGEDOWN, 0);
+  SendMessageW(w, WM_VSCROLL, SB_BOTTOM, 0);
+  Pump(window);
+  SCROLLINFO h{}, v{};
+  h.cbSize = v.cbSize = sizeof h;
+  h.fMask = v.fMask = SIF_POS;
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  Tell("view scrolled " + std::to_string(h.nPos) + " " + std::to_string(v.nPos));
+  // Far enough right to be inside the scrolled view.
+  Ask(window, std::wstring(44, L'.') + L"ｶﾅ? ");
+  Tell("end");
+}
+
 void ShowBoxes(const std::string& name) {
   using dovrelt::WindowBoxForm;
   const std::string caption = name + ".EXE";
@@ -256,7 +339,9 @@ int main(int argc, char** argv) {
   int computeSteps = 300;
   bool geometry = false;
   bool boxes = false;
+  bool caret = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--caret") == 0) caret = true;
     if (std::strcmp(argv[i], "--compute") == 0 && i + 1 < argc) computeSteps = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--geometry") == 0) geometry = true;
     if (std::strcmp(argv[i], "--boxes") == 0) boxes = true;
@@ -275,6 +360,8 @@ int main(int argc, char** argv) {
   try {
     if (boxes)
       ShowBoxes(name);
+    else if (caret)
+      CaretChecks(window);
     else if (geometry)
       GeometryChecks(window, computeSteps);
     else
