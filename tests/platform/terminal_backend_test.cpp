@@ -72,7 +72,8 @@ int FakeSelect(int, fd_set*, fd_set*, fd_set*, const struct timespec* limit, con
   return 1;
 }
 ssize_t FakeRead(int fd, void* buffer, size_t count) {
-  if (fd != kInput || !g_arrived) {
+  if (fd != kInput) return ::read(fd, buffer, count);  // files, such as the terminfo entry
+  if (!g_arrived) {
     errno = EAGAIN;
     return -1;
   }
