@@ -84,12 +84,12 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}, MIT L
 
 LangString ShortcutText ${LANG_JAPANESE} "国土地理院５０ｍメッシュ標高 → 傾斜・方向・ラプラシアン MapInfo 変換"
 LangString ShortcutText ${LANG_ENGLISH} "GSI 50 m mesh elevation to slope, aspect and Laplacian in MapInfo"
-LangString ProgramSection ${LANG_JAPANESE} "Dovrelt（プログラムとスタートメニュー）"
-LangString ProgramSection ${LANG_ENGLISH} "Dovrelt (program and Start menu)"
-LangString ErrorRecordSection ${LANG_JAPANESE} "エラー記録（レジストリ）"
-LangString ErrorRecordSection ${LANG_ENGLISH} "Error record (registry)"
-LangString ProgramSectionText ${LANG_JAPANESE} "インストールしたファイル、スタートメニューの項目と設定を削除します。フォルダーに自分で置いたファイルは残ります。"
-LangString ProgramSectionText ${LANG_ENGLISH} "Removes the installed files, the Start menu entry and the settings. Files you put in the folder stay."
+LangString ProgramSection ${LANG_JAPANESE} "Dovrelt 本体"
+LangString ProgramSection ${LANG_ENGLISH} "Dovrelt"
+LangString ErrorRecordSection ${LANG_JAPANESE} "エラー記録"
+LangString ErrorRecordSection ${LANG_ENGLISH} "Error record"
+LangString ProgramSectionText ${LANG_JAPANESE} "プログラム、インストールしたファイル、スタートメニューの項目と設定を削除します。フォルダーに自分で置いたファイルは残ります。"
+LangString ProgramSectionText ${LANG_ENGLISH} "Removes the program, its files, the Start menu entry and the settings. Files you put in the folder stay."
 LangString ErrorRecordSectionText ${LANG_JAPANESE} "最後のエラーの記録（HKEY_CURRENT_USER\Software\Dovrelt\ErrorRecord）も削除します。"
 LangString ErrorRecordSectionText ${LANG_ENGLISH} "Also removes the record of the last error (HKEY_CURRENT_USER\Software\Dovrelt\ErrorRecord)."
 
