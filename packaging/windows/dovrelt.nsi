@@ -91,6 +91,8 @@ LangString ErrorRecordSection ${LANG_ENGLISH} "Error record"
 LangString ProgramSectionText ${LANG_JAPANESE} "プログラム、インストールしたファイル、スタートメニューの項目と設定を削除します。フォルダーに自分で置いたファイルは残ります。"
 LangString ProgramSectionText ${LANG_ENGLISH} "Removes the program, its files, the Start menu entry and the settings. Files you put in the folder stay."
 LangString ErrorRecordSectionText ${LANG_JAPANESE} "最後のエラーの記録（HKEY_CURRENT_USER\Software\Dovrelt\ErrorRecord）も削除します。"
+LangString ProgramRunning ${LANG_JAPANESE} "Dovrelt が実行中のため削除できません。Dovrelt を終了してから「再試行」を押してください。"
+LangString ProgramRunning ${LANG_ENGLISH} "Dovrelt is running and cannot be removed. Close it, then press Retry."
 LangString ErrorRecordSectionText ${LANG_ENGLISH} "Also removes the record of the last error (HKEY_CURRENT_USER\Software\Dovrelt\ErrorRecord)."
 
 Section "Dovrelt" SecProgram
@@ -129,7 +131,14 @@ SectionEnd
 
 Section "un.$(ProgramSection)" SecUnProgram
   SectionIn RO
+  ; A running dovrelt.exe cannot be deleted: then nothing is removed until it
+  ; is closed, or the uninstall stops (at once when silent, exit status 2).
+  retry:
   Delete "$INSTDIR\dovrelt.exe"
+  ${If} ${FileExists} "$INSTDIR\dovrelt.exe"
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramRunning)" /SD IDCANCEL IDRETRY retry
+    Abort "$(ProgramRunning)"
+  ${EndIf}
   Delete "$INSTDIR\dovrelt-messages.dll"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\README.md"

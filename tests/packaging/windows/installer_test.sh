@@ -7,7 +7,8 @@
 # message DLL's text. Then the uninstaller, run silently as the list entry
 # says: the files, the shortcut, the entry and RuntimeFolder are gone, a file
 # the user put in the folder stays, and the error record stays unless
-# /RemoveErrorRecord asks for it to go.
+# /RemoveErrorRecord asks for it to go; while the program runs, the
+# uninstaller removes nothing.
 #
 #   installer_test.sh SETUP.exe VERSION
 set -euo pipefail
@@ -105,6 +106,29 @@ for mode in AllUsers CurrentUser; do
   row=$(report_text_row "$folder_windows\\dovrelt.exe" "$scratch")
   [ "$row" = "$report_text" ] || fail "$mode: the row after the error report is [$row], not [$report_text]"
   reg_has_key 'HKCU\Software\Dovrelt\ErrorRecord' || fail "$mode: the error report left no record"
+
+  # While the program runs the uninstaller removes nothing and says so in
+  # its status. (Run in place, with _?= as its last word, to have that
+  # status; _?= takes no quotes, so this is tried where the folder's name has
+  # no blank: for the current user.)
+  if [ $mode = CurrentUser ]; then
+    mkfifo "$work/held-input"
+    wine "$folder_windows\\dovrelt.exe" <"$work/held-input" >"$work/held-output" 2>/dev/null &
+    running=$!
+    exec 9>"$work/held-input"
+    for _ in $(seq 100); do
+      grep -q 'ＣＤドライブ' "$work/held-output" 2>/dev/null && break
+      sleep 0.2
+    done
+    uninstall_status=0
+    wine "$folder_windows\\uninstall.exe" /$mode /S "_?=$folder_windows" >/dev/null 2>&1 || uninstall_status=$?
+    [ $uninstall_status -eq 2 ] || fail "$mode: the uninstaller's status while the program ran is $uninstall_status, not 2"
+    [ "$(ls "$folder" 2>/dev/null | sort | xargs)" = "$installed_files" ] || fail "$mode: files went while the program ran"
+    reg_has_key "$key_list" || fail "$mode: the list entry went while the program ran"
+    exec 9>&-  # the end of its input ends the program
+    wait $running 2>/dev/null || true
+    wineserver -w
+  fi
 
   # Uninstalled silently, as the list entry says (the uninstaller copies
   # itself away and goes on alone: wineserver -w waits for it).
