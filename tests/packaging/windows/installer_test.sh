@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The installer, run silently in a Wine prefix of its own, once for all
-# users and once for the current user: the files are where it says, the
+# The installer (its version resource of the project's version), run
+# silently in a Wine prefix of its own, once for all users and once for the
+# current user: the files are where it says, the
 # Start-menu shortcut starts the program in the Documents folder, the list of
 # installed programs has an entry with the version, RuntimeFolder names the
 # folder, and the installed dovrelt.exe shows an error report with the
@@ -50,6 +51,22 @@ for bit, name in [(0x4, 'name'), (0x8, 'relative'), (0x10, 'workdir'), (0x20, 'a
 print(fields.get(sys.argv[2], ''))
 PY
 }
+
+# The setup program's own version resource (VS_FIXEDFILEINFO, after its
+# signature 0xFEEF04BD) carries the version too.
+fixed=$(python3 - "$setup" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.find(struct.pack('<I', 0xFEEF04BD))
+if at < 0:
+    sys.exit('no version resource')
+ms, ls = struct.unpack_from('<II', data, at + 8)
+print('%d.%d.%d.%d' % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))
+PY
+) || true
+quad=$version
+while [ "$(tr -cd . <<<"$quad" | wc -c)" -lt 3 ]; do quad=$quad.0; done
+[ "$fixed" = "$quad" ] || fail "the setup program's version resource is [$fixed], not $quad"
 
 for mode in AllUsers CurrentUser; do
   echo "== $mode"
