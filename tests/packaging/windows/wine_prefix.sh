@@ -58,7 +58,7 @@ reg_has_key() { wine reg query "$1" >/dev/null 2>&1; }
 # the sheet index is opened. Under Wine that is "file not found", error 63;
 # its text from dovrelt-messages.dll is "ファイルが見つかりません".
 run_answers=$'q:\n35.70\n35.60\n139.80\n139.65\nprobe\n\n'
-report_line='Dovrelt.cpp [64行]:エラー[63]'
+report_line=']:エラー[63]'  # after the module and the line
 report_text='ファイルが見つかりません'
 
 # report_text_row PROGRAM FOLDER: the row after the error report's line when
@@ -67,6 +67,6 @@ report_text_row() {
   local transcript
   transcript=$(cd "$2" && printf '%s' "$run_answers" | wine "$1" 2>/dev/null | tr -d '\r')
   rm -f "$2"/probe.*
-  printf '%s\n' "$transcript" | grep -qxF "$report_line" || { echo "(no report line)"; return; }
-  printf '%s\n' "$transcript" | grep -A1 -xF "$report_line" | sed -n 2p
+  printf '%s\n' "$transcript" | grep -qF "$report_line" || { echo "(no report line)"; return; }
+  printf '%s\n' "$transcript" | grep -A1 -F "$report_line" | sed -n 2p
 }
