@@ -170,7 +170,13 @@ SectionEnd
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_END
 
 Function .onInit
+  ; The folder of /D= (the only way $INSTDIR is set this early): the
+  ; install-mode choice would put its own default in its place.
+  StrCpy $R9 $INSTDIR
   !insertmacro MULTIUSER_INIT
+  ${If} $R9 != ""
+    StrCpy $INSTDIR $R9
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit

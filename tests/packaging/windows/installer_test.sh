@@ -9,7 +9,8 @@
 # says: the files, the shortcut, the entry and RuntimeFolder are gone, a file
 # the user put in the folder stays, and the error record stays unless
 # /RemoveErrorRecord asks for it to go; while the program runs, the
-# uninstaller removes nothing.
+# uninstaller removes nothing. Last, a folder given with /D=, and the
+# installer run again as an update: same mode, same folder, one copy.
 #
 #   installer_test.sh SETUP.exe VERSION
 set -euo pipefail
@@ -165,5 +166,24 @@ for mode in AllUsers CurrentUser; do
   rm -f "$folder/my-notes.txt"
 done
 
-[ $status -eq 0 ] && echo "installed, ran and uninstalled for all users and for the current user"
+# A folder of the administrator's choice (/D=), and the installer run once
+# more without options, as an update: the same mode and folder, one copy.
+echo "== /D= and an update"
+folder_windows='C:\Tools\Dovrelt'
+folder=$(winepath -u "$folder_windows" | sed 's:/$::')
+key_list="HKCU${uninstall_key#HKLM}"
+wine "$setup" /S /CurrentUser "/D=$folder_windows" >/dev/null 2>&1 || fail "/D=: the installer failed"
+wineserver -w
+[ "$(ls "$folder" 2>/dev/null | sort | xargs)" = "$installed_files" ] || fail "/D=: $folder holds [$(ls "$folder" 2>/dev/null | xargs)]"
+wine "$setup" /S >/dev/null 2>&1 || fail "update: the installer failed"
+wineserver -w
+[ "$(reg_value 'HKCU\Software\Dovrelt\Environment' RuntimeFolder)" = "$folder_windows\\" ] || fail "update: RuntimeFolder moved"
+[ "$(reg_value "$key_list" InstallLocation)" = "$folder_windows" ] || fail "update: the entry's folder moved"
+! reg_has_key "${uninstall_key}" || fail "update: a second entry, for all users"
+[ ! -e "$drive_c/Program Files/Dovrelt/dovrelt.exe" ] || fail "update: a second copy in Program Files"
+wine "$folder_windows\\uninstall.exe" /CurrentUser /S >/dev/null 2>&1 || fail "/D=: the uninstaller failed"
+wineserver -w
+[ ! -e "$folder" ] || fail "/D=: $folder is still there after the uninstall"
+
+[ $status -eq 0 ] && echo "installed, ran and uninstalled for all users, for the current user and in a folder of one's choice"
 exit $status
