@@ -28,8 +28,11 @@ toolchain=()
 [ -f "$dir/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 cmake -S . -B "$dir" -G Ninja "${toolchain[@]}" \
   -DDOVRELT_BENCH=OFF -DDOVRELT_WERROR=ON -DBUILD_TESTING=ON -DDOVRELT_LINUX_BUILD_DIR="$root/build" >/dev/null
-# The build runs the test programs under Wine to list their tests.
+# The build runs the test programs under Wine to list their tests. The
+# installer and the portable zip are built for their tests (each of which
+# makes a Wine prefix of its own).
 cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" --target installer portable-zip
 status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
 wineserver -k 2>/dev/null || true
