@@ -98,6 +98,9 @@ class PlainStreamBackend final : public ConsoleBackend {
         event->kind = ConsoleEvent::Kind::Interrupt;
         return true;
       }
+      // Ctrl+Z where standard input is a terminal: the run stops here, its
+      // files written first, and goes on reading when continued.
+      if (TakeConsoleSignal(ConsoleSignal::Stop)) StopProcessForSignal();
       if (linePosition_ < line_.size()) {
         event->kind = ConsoleEvent::Kind::Byte;
         event->byte = static_cast<uint8_t>(line_[linePosition_++]);
