@@ -132,7 +132,7 @@ TEST(ConsoleWindow, HangUpIsTheQuitMessageAndTheWindowIsGone) {
   EXPECT_EQ(frames, console.fake->frames);
   char buffer[8];
   size_t length = 99;
-  EXPECT_FALSE(console.window->ReadLine(buffer, 8, &length));
+  EXPECT_EQ(LineRead::WindowGone, console.window->ReadLine(buffer, 8, &length));
   EXPECT_EQ(0u, length);
 }
 
