@@ -39,8 +39,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSheets[] = {"533945", "533946", "533955", "533944"};
-const char* const kAnswers[] = {"r:", "35.750000012417637", "35.7486", "139.7518750001327", "139.7487500087591",
-                                "out"};
+// The base name is a path into the work folder (the folder libFuzzer runs
+// in stays the current one: its corpus paths are relative to it).
+std::string g_answers[] = {"r:", "35.750000012417637", "35.7486", "139.7518750001327", "139.7487500087591", ""};
 
 // The console: the answers in turn, then the window closed.
 class ScriptedConsole final : public ConsolePort {
@@ -59,8 +60,8 @@ class ScriptedConsole final : public ConsolePort {
   LineRead ReadLine(char* buffer, size_t maximum, size_t* length) override {
     column_ = 0;
     *length = 0;
-    if (next_ == sizeof kAnswers / sizeof kAnswers[0]) return LineRead::WindowGone;
-    const std::string_view answer = kAnswers[next_++];
+    if (next_ == sizeof g_answers / sizeof g_answers[0]) return LineRead::WindowGone;
+    const std::string_view answer = g_answers[next_++];
     *length = answer.size() < maximum ? answer.size() : maximum;
     std::memcpy(buffer, answer.data(), *length);
     return LineRead::Taken;
@@ -94,7 +95,7 @@ const Folders& SetUp() {
     setenv("DOVRELT_ERROR_RECORD", (f.root / "error-record").c_str(), 1);
     setenv("DOVRELT_MACHINE_ENVIRONMENT", "/nonexistent", 1);
     setenv("DOVRELT_USER_ENVIRONMENT", "/nonexistent", 1);
-    if (chdir(f.work.c_str()) != 0) std::abort();
+    g_answers[5] = (f.work / "out").string();
     SetProgramName("Dovrelt");
     ApplyOptionBlock(kBuiltInOptionBlock);
     PrepareUserStore();
