@@ -9,6 +9,11 @@
 // The input: the index, then for each of the sheets 533945, 533946, 533955
 // and 533944 its file, the parts separated by a 0x00 byte (a missing part
 // is a missing file).
+//
+// The seed of a whole, valid CD (seed00) is 800 KB; scripts/fuzz.sh runs
+// this target with -max_len=65536 (fuzz/conversion_run_fuzz.options), so the
+// fuzzer starts from its first 64 KiB, a CD cut short, while the replay of
+// the corpus runs it whole.
 #include <stdlib.h>
 #include <unistd.h>
 
