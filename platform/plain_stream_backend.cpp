@@ -188,7 +188,7 @@ class PlainStreamBackend final : public ConsoleBackend {
     std::string refusal;
     if (!encoding_.AnswerToShiftJis(stream_, raw_.data(), raw_.size(), line_, refusal)) {
       raw_.clear();
-      refusal = "dovrelt: the answer was not taken: " + refusal + "; type it again\n";
+      refusal = "dovrelt: the answer was not taken: " + refusal + "\n";
       WriteToStandardError(refusal.data(), refusal.size());
       unreadable_ = true;
       return;

@@ -424,7 +424,7 @@ class TerminalBackend final : public ConsoleBackend {
         // terminal it would draw over the console.
         if (!PosixSystemCalls().isatty(2)) {
           char line[120];
-          std::snprintf(line, sizeof line, "dovrelt: the answer was not taken: byte 0x%02X is not %s; type it again\n",
+          std::snprintf(line, sizeof line, "dovrelt: the answer was not taken: byte 0x%02X is not %s\n",
                         bytes[0], stream_ == StreamEncoding::Utf8 ? "UTF-8" : "Shift-JIS");
           WriteToStandardError(line, std::strlen(line));
         }
