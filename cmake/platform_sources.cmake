@@ -19,6 +19,7 @@ set(DOVRELT_POSIX_ONLY_SOURCES
   posix_process_start.cpp
   posix_system_calls.cpp
   shift_jis_path.cpp
+  signal_kinds.cpp
   signal_safe_output.cpp
   terminal_backend.cpp
   terminfo.cpp

@@ -99,6 +99,8 @@ ConsoleWindow::Handled ConsoleWindow::HandleEvent(const ConsoleEvent& event) {
     case ConsoleEvent::Kind::Resize:
       Present();
       return Handled::Nothing;
+    case ConsoleEvent::Kind::Unreadable:
+      return Handled::Unreadable;
     case ConsoleEvent::Kind::HangUp:
     case ConsoleEvent::Kind::EndOfInput:
       GoAway();
@@ -116,33 +118,41 @@ bool ConsoleWindow::HandleWaitingMessages() {
 }
 
 // Reading a key: messages are handled one at a time until a code is queued.
-bool ConsoleWindow::ReadKey(uint8_t* code) {
+ConsoleWindow::KeyRead ConsoleWindow::ReadKey(uint8_t* code) {
   while (queue_.Empty()) {
-    if (!exists_) return false;
+    if (!exists_) return KeyRead::Gone;
     ConsoleEvent event;
     if (!backend_->PollEvent(&event, true)) continue;
-    if (HandleEvent(event) == Handled::Quit) return false;
+    const Handled handled = HandleEvent(event);
+    if (handled == Handled::Quit) return KeyRead::Gone;
+    if (handled == Handled::Unreadable) return KeyRead::Unreadable;
   }
-  return queue_.Take(code);
+  return queue_.Take(code) ? KeyRead::Code : KeyRead::Gone;
 }
 
 // ---------------------------------------------------------------------------
 // `ConsoleReadLine`
 // ---------------------------------------------------------------------------
 
-bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
+LineRead ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
   *length = 0;
-  if (!exists_) return false;
+  if (!exists_) return LineRead::WindowGone;
   LineEditor::Outcome outcome;
+  bool unreadable = false;
   {
     CaretShown caret(*this);
     editor_.Start(maximum);
     lineEditing_ = true;
     for (;;) {
       uint8_t code;
-      if (!ReadKey(&code)) {
+      const KeyRead read = ReadKey(&code);
+      if (read == KeyRead::Gone) {
         lineEditing_ = false;
-        return false;
+        return LineRead::WindowGone;
+      }
+      if (read == KeyRead::Unreadable) {
+        unreadable = true;
+        break;
       }
       if (code == key_code::kBreak) {
         lineEditing_ = false;
@@ -157,6 +167,14 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
     lineEditing_ = false;
     editor_.Stop();
   }
+  if (unreadable) {
+    // Bytes that are no text were typed: the line is not taken, nothing of
+    // it is echoed, and the caller asks again on the next row.
+    backend_->Beep();
+    Write("\r\n", 2);
+    queue_.Clear();
+    return LineRead::Refused;
+  }
   std::string_view text = editor_.Text();
   backend_->WriteStream(text.data(), text.size());
   Write("\r\n", 2);
@@ -164,7 +182,7 @@ bool ConsoleWindow::ReadLine(char* buffer, size_t maximum, size_t* length) {
   queue_.Clear();
   std::memcpy(buffer, text.data(), text.size());
   *length = text.size();
-  return true;
+  return LineRead::Taken;
 }
 
 std::unique_ptr<ConsoleWindow> OpenConsoleWindow(std::string_view title) {

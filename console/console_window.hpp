@@ -51,7 +51,7 @@ class ConsoleWindow final : public ConsolePort {
 
   // `ConsoleReadLine`. False for `WindowGone`. Code 3 runs the break
   // procedure; code 24 raises 98 at `kLineEditorBreakLocation`.
-  bool ReadLine(char* buffer, size_t maximum, size_t* length) override;
+  LineRead ReadLine(char* buffer, size_t maximum, size_t* length) override;
 
   bool KeyWaiting() const override { return !queue_.Empty(); }
   [[noreturn]] void EndRunWindowGone() override;
@@ -83,10 +83,11 @@ class ConsoleWindow final : public ConsolePort {
   bool InsertMode() const { return editor_.State().insertMode; }
 
  private:
-  enum class Handled { Nothing, CodeQueued, DoubleClick, Quit };
+  enum class Handled { Nothing, CodeQueued, DoubleClick, Unreadable, Quit };
 
   Handled HandleEvent(const ConsoleEvent& event);
-  bool ReadKey(uint8_t* code);  // false: the window went away
+  enum class KeyRead { Code, Unreadable, Gone };
+  KeyRead ReadKey(uint8_t* code);
   void Present();
   void GoAway();
 

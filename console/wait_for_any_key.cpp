@@ -20,7 +20,8 @@ void ConsoleWindow::WaitForAnyKey(const char* text, size_t count) {
       if (!backend_->PollEvent(&event, true)) continue;
       Handled handled = HandleEvent(event);
       if (handled == Handled::Quit) CallEndRunWindowGone();
-      if (handled == Handled::DoubleClick || !queue_.Empty()) break;
+      // Bytes that are no text were typed all the same.
+      if (handled == Handled::DoubleClick || handled == Handled::Unreadable || !queue_.Empty()) break;
     }
   }
   queue_.Clear();

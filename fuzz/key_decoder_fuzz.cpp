@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (;;) {
     size_t length = 0;
     try {
-      if (!window.ReadLine(line, 255, &length)) break;
+      if (window.ReadLine(line, 255, &length) == LineRead::WindowGone) break;
     } catch (const RaisedError&) {
       continue;  // the break code 24: the line is given up, the next one read
     } catch (const BreakProcedureCalled&) {

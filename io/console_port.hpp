@@ -7,6 +7,11 @@
 
 namespace dovrelt {
 
+// What `ConsoleReadLine` came back with: a line; no line, because what was
+// typed is no text (bytes that are no character of the terminal's or the
+// stream's encoding: the answer is asked for again); or the window gone.
+enum class LineRead { Taken, Refused, WindowGone };
+
 // The console's line width for output layout.
 inline constexpr uint16_t ConsolePrintWidth = 80;
 
@@ -25,8 +30,8 @@ class ConsolePort {
   virtual void Write(const char* bytes, size_t count) = 0;
 
   // `ConsoleReadLine`: edits one line of at most `maximum` bytes into
-  // `buffer` (no line end). Returns false for `WindowGone`.
-  virtual bool ReadLine(char* buffer, size_t maximum, size_t* length) = 0;
+  // `buffer` (no line end); `length` is 0 unless the line was taken.
+  virtual LineRead ReadLine(char* buffer, size_t maximum, size_t* length) = 0;
 
   // Whether a key code waits in the `KeyQueue` (end query of "KYBD:").
   virtual bool KeyWaiting() const = 0;

@@ -103,10 +103,16 @@ size_t PromptAndReadLine(uint32_t location) {
     text[length++] = '?';
     text[length++] = ' ';
   }
-  WriteToConsole(text, length, location);
-  size_t read = 0;
-  if (!port->ReadLine(g_consoleLine, kConsoleLineBytes, &read)) port->EndRunWindowGone();
-  return read;
+  // What was typed may be no text at all (see LineRead): refused like a
+  // wrong answer, and asked for again.
+  for (;;) {
+    WriteToConsole(text, length, location);
+    size_t read = 0;
+    const LineRead outcome = port->ReadLine(g_consoleLine, kConsoleLineBytes, &read);
+    if (outcome == LineRead::WindowGone) port->EndRunWindowGone();
+    if (outcome == LineRead::Taken) return read;
+    WriteToConsole(kRetryMessage, sizeof kRetryMessage - 1, location);
+  }
 }
 
 ChannelSlot& InputFileSlot(uint32_t location) {

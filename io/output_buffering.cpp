@@ -28,6 +28,56 @@ struct BufferingState {
 
 BufferingState g_buffering;
 
+// The flush under way, for the signal path: a fatal signal in the middle of
+// one must write what the flush has not written yet, no more and no less.
+// The bytes go out in pieces, and after each piece `done` is the count
+// known to be in the file; the signal path writes from there at its own
+// position, so a piece the signal cut short is written again over itself.
+struct FlushInProgress {
+  ChannelSlot* volatile slot = nullptr;
+  uint32_t at = 0;      // the file position of the first pending byte
+  uint32_t length = 0;  // the pending bytes of this flush
+  volatile uint32_t done = 0;
+};
+
+FlushInProgress g_flush;
+
+// A piece: small enough that little is written twice, large enough that
+// the pieces cost nothing next to the writes.
+constexpr size_t kFlushPiece = 64 * 1024;
+
+// Writes the slot's pending bytes from the file position `at` in pieces,
+// recording the progress for the signal path. Returns the error number and
+// the count written.
+int WriteInPieces(ChannelSlot& slot, uint32_t at, uint32_t length, size_t& written) {
+  FileSystem& files = CurrentFileSystem();
+  g_flush.at = at;
+  g_flush.length = length;
+  g_flush.done = 0;
+  std::atomic_signal_fence(std::memory_order_release);
+  g_flush.slot = &slot;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  written = 0;
+  int error = 0;
+  while (written < length) {
+    const size_t piece = std::min(kFlushPiece, size_t{length} - written);
+    size_t n = 0;
+    error = files.Write(slot.handle, slot.state->outputBuffer.get() + written, piece, n);
+    written += n;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_flush.done = static_cast<uint32_t>(written);
+    if (error || n < piece) break;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return error;
+}
+
+void EndFlush(FileState& s) {
+  s.pendingLength = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_flush.slot = nullptr;
+}
+
 // Writes the pending bytes; on failure the channel keeps what reached the
 // file, the rest is dropped, and the error number is returned.
 int WritePending(ChannelSlot& slot) {
@@ -37,9 +87,9 @@ int WritePending(ChannelSlot& slot) {
   const uint32_t length = s.pendingLength;
   const uint32_t at = s.position - length;
   const bool atEnd = s.size == s.position;
-  s.pendingLength = 0;
   if (s.handlePosition != at) {
     if (int error = files.Seek(slot.handle, at)) {
+      s.pendingLength = 0;
       s.position = at;
       if (atEnd) s.size = at;
       return error;
@@ -47,7 +97,10 @@ int WritePending(ChannelSlot& slot) {
     s.handlePosition = at;
   }
   size_t written = 0;
-  const int error = files.Write(slot.handle, s.outputBuffer.get(), length, written);
+  // The pending length stays until the bytes are in the file: the signal
+  // path sees them as long as they are not.
+  const int error = WriteInPieces(slot, at, length, written);
+  EndFlush(s);
   s.handlePosition = at + written;
   if (error) {
     s.position = at + static_cast<uint32_t>(written);
@@ -143,8 +196,20 @@ void FlushOutputWhenDue(uint32_t location) {
 }
 
 void WritePendingOutputFromSignal() noexcept {
-  if (!g_buffering.anyPending) return;
+  // A flush cut short comes first, from where it had got to; its slot still
+  // has its pending length and is skipped below.
   FileSystem& files = CurrentFileSystem();
+  ChannelSlot* interrupted = g_flush.slot;
+  if (interrupted != nullptr) {
+    const uint32_t done = g_flush.done;
+    if (files.Seek(interrupted->handle, g_flush.at + done) == 0) {
+      size_t written = 0;
+      files.Write(interrupted->handle, interrupted->state->outputBuffer.get() + done, g_flush.length - done, written);
+    }
+    interrupted->state->pendingLength = 0;
+    g_flush.slot = nullptr;
+  }
+  if (!g_buffering.anyPending) return;
   for (size_t i = kDeviceSlotCount; i < kChannelSlotCount; ++i) {
     ChannelSlot& slot = ChannelSlotAt(i);
     FileState* s = slot.state.get();

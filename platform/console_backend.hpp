@@ -79,6 +79,7 @@ struct ConsoleEvent {
     Interrupt,    // a break signal arrived (taken like Ctrl+C)
     HangUp,       // the window went away (terminal hang-up, or a request to end)
     EndOfInput,   // no more keys can ever come
+    Unreadable,   // bytes that are no character of the terminal's or the stream's encoding: the answer is refused
   };
   Kind kind = Kind::Byte;
   uint8_t byte = 0;

@@ -9,8 +9,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dovrelt {
+
+// What the terminal or the stream speaks: the character set of the user's
+// locale. Shift-JIS when the locale names it (ja_JP.SJIS, ja_JP.Shift_JIS,
+// ja_JP.CP932, ...), UTF-8 for every other locale.
+enum class StreamEncoding { Utf8, ShiftJis };
+
+// `locale` is a locale name such as "ja_JP.UTF-8"; its character set is the
+// part after the ".", up to an "@".
+StreamEncoding StreamEncodingOfLocale(std::string_view locale);
+
+// The locale in force for characters: the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty.
+StreamEncoding StreamEncodingFromEnvironment();
+
+// The length of the character of `encoding` at the start of `bytes` (count
+// > 0), or 0 when its bytes are no character there: a byte that cannot
+// start one, a sequence cut short, an overlong UTF-8 form, a surrogate, a
+// code point above U+10FFFF, a Shift-JIS lead byte without its second byte.
+size_t CharacterLength(StreamEncoding encoding, const uint8_t* bytes, size_t count);
 
 class ConsoleEncoding {
  public:
@@ -34,6 +54,14 @@ class ConsoleEncoding {
   // Shift-JIS text is converted as "?".
   void TextToUtf8(const char* shiftJis, size_t count, std::string& out) const;
   void TextToShiftJis(const char* utf8, size_t count, std::string& out) const;
+
+  // An answer typed in `encoding`, as Shift-JIS appended to `out`, taken
+  // whole or not at all: nothing is left out or changed. False when a byte
+  // sequence is no character of the encoding, or a UTF-8 character has no
+  // Shift-JIS form; `refusal` then says which (one line, for standard
+  // error) and `out` is as it was.
+  bool AnswerToShiftJis(StreamEncoding encoding, const char* bytes, size_t count, std::string& out,
+                        std::string& refusal) const;
 
  private:
   // The platform's converters (iconv descriptors on POSIX; unused where the

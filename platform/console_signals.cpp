@@ -6,53 +6,74 @@
 #include <cstring>
 
 #include "platform/posix_system_calls.hpp"
+#include "platform/signal_kinds.hpp"
 
 namespace dovrelt {
 namespace {
 
-// Every signal whose default action would end the process and that is not
-// a processor exception (those go to the fatal handler) is one of these:
-// apart from the break, size, stop and continue signals, each is taken as
-// the window being closed, so the run still closes its files.
-constexpr int kAll[] = {SIGWINCH, SIGHUP,  SIGTERM,   SIGQUIT, SIGINT,  SIGTSTP, SIGCONT,
-                        SIGUSR1,  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
-constexpr int kCount = sizeof kAll / sizeof kAll[0];
+// Slots for every signal number; SIGRTMAX is below NSIG.
+constexpr int kSlots = NSIG;
 
-struct sigaction g_previous[kCount];
-bool g_installed[kCount];
+struct sigaction g_previous[kSlots];
+bool g_installed[kSlots];
+// Numbers whose handler stays after the console is removed (see
+// RemoveConsoleSignals); their previous action is never put back.
+bool g_heldForEnding[kSlots];
 
-void OnSignal(int signal) {
-  switch (signal) {
-    case SIGWINCH: RaiseConsoleSignal(ConsoleSignal::Resize); break;
-    case SIGHUP:
-    case SIGTERM:
-    case SIGQUIT:
-    case SIGUSR1:
-    case SIGUSR2:
-    case SIGALRM:
-    case SIGVTALRM:
-    case SIGPROF:
-    case SIGXCPU: RaiseConsoleSignal(ConsoleSignal::HangUp); break;
-    case SIGINT: RaiseConsoleSignal(ConsoleSignal::Interrupt); break;
-    case SIGTSTP: RaiseConsoleSignal(ConsoleSignal::Stop); break;
-    case SIGCONT: RaiseConsoleSignal(ConsoleSignal::Continue); break;
-    default: break;
+bool TerminalControl(int signal) { return signal == SIGWINCH || signal == SIGTSTP || signal == SIGCONT; }
+
+// Whether the console takes `signal` while it is installed.
+bool Handled(int signal, bool terminal) {
+  switch (KindOfSignal(signal)) {
+    case SignalKind::WindowClosed:
+    case SignalKind::Break: return true;
+    // The stop signal on a plain stream too: the output buffer is written
+    // before the process stops (StopProcessForSignal).
+    case SignalKind::NotEnding: return signal == SIGTSTP || (terminal && TerminalControl(signal));
+    default: return false;
   }
 }
 
-void Install(int index) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = &OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a wait for input returns EINTR
-  struct sigaction old;
-  if (PosixSystemCalls().sigaction(kAll[index], &action, &old) != 0) return;
-  if (!g_installed[index]) g_previous[index] = old;
-  g_installed[index] = true;
+// The requests to end and the break: while one is being handled the others
+// wait, so that two sent at once are taken one after the other.
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal = 1; signal <= HighestSignalNumber(); ++signal) {
+    const SignalKind kind = KindOfSignal(signal);
+    if (kind == SignalKind::WindowClosed || kind == SignalKind::Break) sigaddset(&set, signal);
+  }
+  return set;
 }
 
-bool ForTerminalOnly(int signal) { return signal == SIGWINCH || signal == SIGTSTP || signal == SIGCONT; }
+void OnSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH: RaiseConsoleSignal(ConsoleSignal::Resize); return;
+    case SIGTSTP: RaiseConsoleSignal(ConsoleSignal::Stop); return;
+    case SIGCONT: RaiseConsoleSignal(ConsoleSignal::Continue); return;
+    case SIGINT: RaiseConsoleSignal(ConsoleSignal::Interrupt); return;
+    default: RaiseConsoleSignal(ConsoleSignal::HangUp); return;
+  }
+}
+
+// After the console has gone the run is ending already: a request to end or
+// a break that comes now has nothing left to end, and is let go.
+void OnSignalWhileEnding(int) {}
+
+bool Install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  action.sa_mask = EndingSignalSet();
+  action.sa_flags = flags;
+  struct sigaction old;
+  // The numbers the C library keeps for itself refuse a handler: they are
+  // nobody's to send.
+  if (PosixSystemCalls().sigaction(signal, &action, &old) != 0) return false;
+  if (!g_installed[signal] && !g_heldForEnding[signal]) g_previous[signal] = old;
+  g_installed[signal] = true;
+  return true;
+}
 
 // A write past the file size limit and a write to a pipe nobody reads then
 // fail with EFBIG and EPIPE and take the error path (a write fault, the
@@ -64,14 +85,15 @@ void IgnoreWriteLimitSignals() {
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  PosixSystemCalls().sigaction(SIGXFSZ, &ignore, nullptr);
-  PosixSystemCalls().sigaction(SIGPIPE, &ignore, nullptr);
+  for (int signal = 1; signal <= HighestSignalNumber(); ++signal)
+    if (KindOfSignal(signal) == SignalKind::WriteLimit) PosixSystemCalls().sigaction(signal, &ignore, nullptr);
 }
 
 sigset_t ConsoleSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kAll) sigaddset(&set, signal);
+  for (int signal = 1; signal < kSlots; ++signal)
+    if (g_installed[signal]) sigaddset(&set, signal);
   return set;
 }
 
@@ -80,17 +102,27 @@ sigset_t ConsoleSignalSet() {
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal) {
   SetConsoleBreakFlag(breakFlag);
   IgnoreWriteLimitSignals();
-  for (int i = 0; i < kCount; ++i) {
-    if (!terminal && ForTerminalOnly(kAll[i])) continue;
-    Install(i);
+  for (int signal = 1; signal <= HighestSignalNumber(); ++signal) {
+    if (!Handled(signal, terminal)) continue;
+    Install(signal, &OnSignal, 0);  // no SA_RESTART: a wait for input returns EINTR
   }
 }
 
 void RemoveConsoleSignals() {
-  for (int i = 0; i < kCount; ++i) {
-    if (!g_installed[i]) continue;
-    PosixSystemCalls().sigaction(kAll[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
+  for (int signal = 1; signal < kSlots; ++signal) {
+    if (!g_installed[signal]) continue;
+    const SignalKind kind = KindOfSignal(signal);
+    if (kind == SignalKind::WindowClosed || kind == SignalKind::Break) {
+      // The console goes first when the run ends, the files after it: the
+      // default action now would end the process before they are closed, or
+      // with the signal's status instead of 0. So the handler stays, and
+      // takes the signal as nothing, for the rest of the process.
+      Install(signal, &OnSignalWhileEnding, SA_RESTART);
+      g_heldForEnding[signal] = true;
+    } else {
+      PosixSystemCalls().sigaction(signal, &g_previous[signal], nullptr);
+    }
+    g_installed[signal] = false;
   }
   ClearConsoleSignals();
 }
@@ -129,7 +161,14 @@ int ReadInputByte(int fd, char* byte) {
   return n > 0 ? 1 : n == 0 ? 0 : -1;
 }
 
+namespace {
+void (*g_beforeStop)() = nullptr;
+}  // namespace
+
+void SetBeforeStopRoutine(void (*routine)()) { g_beforeStop = routine; }
+
 void StopProcessForSignal() {
+  if (g_beforeStop) g_beforeStop();
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;

@@ -12,16 +12,26 @@ namespace dovrelt {
 
 enum class ConsoleSignal {
   Resize,     // SIGWINCH
-  HangUp,     // SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU
+  HangUp,     // every signal of the kind WindowClosed (platform/signal_kinds.hpp)
   Interrupt,  // SIGINT
   Stop,       // SIGTSTP
   Continue,   // SIGCONT
 };
 
-// `terminal` adds the signals that only matter when the terminal is ours
-// (size changes, stop and continue). Installing again replaces. SIGXFSZ and
-// SIGPIPE are set to be ignored, for the rest of the process.
+// Installs a handler for every signal number whose default action would end
+// the process and that is neither a processor exception nor SIGABRT (those
+// are the fatal handler's), and for SIGTSTP; `terminal` adds the signals
+// that only matter when the terminal is ours (size changes and continue).
+// While one of these handlers runs, the requests to end and the break are
+// blocked. Installing again replaces. SIGXFSZ and SIGPIPE are set to be
+// ignored, for the rest of the process.
 void InstallConsoleSignals(volatile std::sig_atomic_t* breakFlag, bool terminal);
+
+// Puts back what was there before, except for the requests to end and the
+// break: the run is ending when the console goes, so from then on, for the
+// rest of the process, they are taken and let go (a second request to end
+// must not end the process before its files are closed, nor with another
+// exit status).
 void RemoveConsoleSignals();
 
 // Tests and clears one flag. The break signal is one Ctrl+C: once the break
@@ -41,8 +51,10 @@ InputWait WaitForInput(int fd, int timeoutMilliseconds);
 int ReadInputByte(int fd, char* byte);
 
 // Stops the process the way SIGTSTP would have, and returns once it is
-// continued.
+// continued. The routine set with SetBeforeStopRoutine runs first (the run's
+// buffered output is written there: a stopped run may stay stopped for long).
 void StopProcessForSignal();
+void SetBeforeStopRoutine(void (*routine)());
 
 // ---- the flags, for the platforms' handlers ------------------------------------
 // One set of flags behind every platform's handler (console_signal_flags.cpp).

@@ -4,27 +4,33 @@
 
 #include <ucontext.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "platform/posix_system_calls.hpp"
+#include "platform/signal_kinds.hpp"
 
 namespace dovrelt {
 namespace {
 
 // The processor exceptions (with a bad system call and a trap, which only
-// come from code gone wrong), then SIGABRT: a failed check inside a library
-// (a corrupt heap, say) is no processor exception and gets no report, but it
-// must not leave the terminal raw either.
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP, SIGABRT};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+// come from code gone wrong: the kind Crash), then SIGABRT: a failed check
+// inside a library (a corrupt heap, say) is no processor exception and gets
+// no report, but it must not leave the terminal raw either.
+bool IsFatal(int signal) {
+  const SignalKind kind = KindOfSignal(signal);
+  return kind == SignalKind::Crash || kind == SignalKind::Abort;
+}
 
-bool IsProcessorException(int signal) { return signal != SIGABRT; }
+bool IsProcessorException(int signal) { return KindOfSignal(signal) == SignalKind::Crash; }
+
+constexpr int kSlots = NSIG;
 
 // Large enough for the report routine's buffers and, under the sanitizers,
 // their bookkeeping.
 alignas(64) char g_alternateStack[256 * 1024];
 
-struct sigaction g_previous[kSignalCount];
+struct sigaction g_previous[kSlots];
 stack_t g_previousStack;
 bool g_installed = false;
 
@@ -94,14 +100,17 @@ void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutin
   action.sa_sigaction = &OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  for (int i = 0; i < kSignalCount; ++i) PosixSystemCalls().sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int s = 1; s <= HighestSignalNumber(); ++s)
+    if (IsFatal(s)) sigaddset(&action.sa_mask, s);
+  for (int s = 1; s <= HighestSignalNumber(); ++s)
+    if (IsFatal(s)) PosixSystemCalls().sigaction(s, &action, &g_previous[s]);
   g_installed = true;
 }
 
 void RemoveFatalSignalHandlers() {
   if (!g_installed) return;
-  for (int i = 0; i < kSignalCount; ++i) PosixSystemCalls().sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int s = 1; s <= HighestSignalNumber(); ++s)
+    if (IsFatal(s)) PosixSystemCalls().sigaction(s, &g_previous[s], nullptr);
   // An empty previous stack is put back as "disabled".
   if (g_previousStack.ss_sp == nullptr) g_previousStack.ss_flags = SS_DISABLE;
   PosixSystemCalls().sigaltstack(&g_previousStack, nullptr);

@@ -2,9 +2,14 @@
 // output is not a terminal (a pipe, a file, a script).
 //
 // Every byte written to the console goes to standard output as it was
-// written, converted from Shift-JIS to UTF-8, CR LF kept; an accepted input
-// line is written there too, so the output is a transcript of the dialogue.
-// Keys come from standard input as UTF-8 lines; LF, CR or CR LF is Enter.
+// written, in the encoding of the user's locale (converted from Shift-JIS to
+// UTF-8, or left as it is for a Shift-JIS locale), CR LF kept; an accepted
+// input line is written there too, so the output is a transcript of the
+// dialogue. Keys come from standard input as lines in the same encoding;
+// LF, CR or CR LF is Enter. A line that is no text of that encoding (or has
+// a character without a Shift-JIS form) is refused whole, with the byte
+// named on standard error: left out, a byte would change the answer, and
+// the second byte of a Shift-JIS character may be a "\" of a path.
 //
 // Standard input is read only when the window waits for input, byte by byte
 // and never past the end of one line: the line editor throws away type-ahead
@@ -22,6 +27,7 @@
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
 #include "platform/shift_jis_path.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
@@ -30,7 +36,7 @@ namespace {
 class PlainStreamBackend final : public ConsoleBackend {
  public:
   PlainStreamBackend(int inputFd, int outputFd, volatile std::sig_atomic_t* breakFlag)
-      : in_(inputFd), out_(outputFd) {
+      : in_(inputFd), out_(outputFd), stream_(StreamEncodingFromEnvironment()) {
     // SIGPIPE is ignored from here on: a reader that goes away is the
     // window closing, not the end of the process.
     InstallConsoleSignals(breakFlag, false);
@@ -98,6 +104,14 @@ class PlainStreamBackend final : public ConsoleBackend {
         event->kind = ConsoleEvent::Kind::Interrupt;
         return true;
       }
+      // Ctrl+Z where standard input is a terminal: the run stops here, its
+      // files written first, and goes on reading when continued.
+      if (TakeConsoleSignal(ConsoleSignal::Stop)) StopProcessForSignal();
+      if (unreadable_) {
+        unreadable_ = false;
+        event->kind = ConsoleEvent::Kind::Unreadable;
+        return true;
+      }
       if (linePosition_ < line_.size()) {
         event->kind = ConsoleEvent::Kind::Byte;
         event->byte = static_cast<uint8_t>(line_[linePosition_++]);
@@ -120,6 +134,10 @@ class PlainStreamBackend final : public ConsoleBackend {
 
  private:
   void AppendCharacter(const uint8_t* bytes, size_t count) {
+    if (stream_ == StreamEncoding::ShiftJis) {
+      utf8_.append(reinterpret_cast<const char*>(bytes), count);
+      return;
+    }
     char out[4];
     size_t n = encoding_.CharacterToUtf8(bytes, count, out);
     if (n == 0) {
@@ -167,7 +185,14 @@ class PlainStreamBackend final : public ConsoleBackend {
     if (!lineEnded && raw_.empty()) return;  // the end of input, nothing typed
     line_.clear();
     linePosition_ = 0;
-    encoding_.TextToShiftJis(raw_.data(), raw_.size(), line_);
+    std::string refusal;
+    if (!encoding_.AnswerToShiftJis(stream_, raw_.data(), raw_.size(), line_, refusal)) {
+      raw_.clear();
+      refusal = "dovrelt: the answer was not taken: " + refusal + "\n";
+      WriteToStandardError(refusal.data(), refusal.size());
+      unreadable_ = true;
+      return;
+    }
     raw_.clear();
     for (char& k : line_)
       if (k == 0x7F) k = 8;  // the Delete character is the Backspace key
@@ -177,6 +202,8 @@ class PlainStreamBackend final : public ConsoleBackend {
   int in_;
   int out_;
   ConsoleEncoding encoding_;
+  StreamEncoding stream_;
+  bool unreadable_ = false;
   bool open_ = false;
   bool closed_ = false;
   bool ended_ = false;

@@ -16,6 +16,7 @@
 // visibility and shape, mouse, clipboard, colour) come from the terminal's
 // terminfo entry (platform/terminfo.hpp).
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,7 @@
 #include "platform/restore_terminal.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/terminal_keys.hpp"
 #include "platform/terminfo.hpp"
 
@@ -197,7 +199,11 @@ class TerminalBackend final : public ConsoleBackend {
   void SetTitle(const char* shiftJis, size_t count) override {
     if (capabilities_.titleStart.empty()) return;
     std::string title;
-    encoding_.TextToUtf8(shiftJis, count, title);
+    if (stream_ == StreamEncoding::ShiftJis) {
+      title.assign(shiftJis, count);
+    } else {
+      encoding_.TextToUtf8(shiftJis, count, title);
+    }
     for (char& c : title)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     std::string sequence = capabilities_.titleStart + title + capabilities_.titleEnd;
@@ -260,7 +266,7 @@ class TerminalBackend final : public ConsoleBackend {
       }
       if (inputLength_ > 0) {
         bool complete = escapeWaited_ || inputLength_ == kInputCapacity;
-        TerminalInput piece = DecodeTerminalInput(input_, inputLength_, complete);
+        TerminalInput piece = DecodeTerminalInput(input_, inputLength_, complete, stream_);
         if (piece.kind == TerminalInput::Kind::Incomplete) {
           // An Esc alone, or the start of a key's sequence: the rest of a
           // sequence arrives at once, a lone Esc does not.
@@ -275,6 +281,10 @@ class TerminalBackend final : public ConsoleBackend {
         bool produced = Translate(piece, input_, event);
         std::memmove(input_, input_ + piece.length, inputLength_ - piece.length);
         inputLength_ -= piece.length;
+        // What came with bytes that are no character is the rest of them (a
+        // pasted text, the second byte of a character in another encoding):
+        // typed, a second byte 0x5C would be a "\".
+        if (piece.kind == TerminalInput::Kind::Invalid) inputLength_ = 0;
         if (produced) return true;
         continue;
       }
@@ -408,6 +418,24 @@ class TerminalBackend final : public ConsoleBackend {
         event->kind = ConsoleEvent::Kind::Byte;
         event->byte = static_cast<uint8_t>(sjis[0]);
         if (n == 2) pendingTrail_ = static_cast<uint8_t>(sjis[1]);
+        return true;
+      }
+      case TerminalInput::Kind::ShiftJis:
+        event->kind = ConsoleEvent::Kind::Byte;
+        event->byte = bytes[0];
+        if (piece.length == 2) pendingTrail_ = bytes[1];
+        return true;
+      case TerminalInput::Kind::Invalid: {
+        // The answer being typed is refused (the window asks again). Where
+        // standard error is no terminal it hears which byte it was; on the
+        // terminal it would draw over the console.
+        if (!PosixSystemCalls().isatty(2)) {
+          char line[120];
+          std::snprintf(line, sizeof line, "dovrelt: the answer was not taken: byte 0x%02X is not %s\n",
+                        bytes[0], stream_ == StreamEncoding::Utf8 ? "UTF-8" : "Shift-JIS");
+          WriteToStandardError(line, std::strlen(line));
+        }
+        event->kind = ConsoleEvent::Kind::Unreadable;
         return true;
       }
       case TerminalInput::Kind::Key:
@@ -563,7 +591,14 @@ class TerminalBackend final : public ConsoleBackend {
   void DrawWide(uint8_t first, uint8_t second, int row, int column) {
     uint8_t pair[2] = {first, second};
     char utf8[4];
-    size_t n = encoding_.CharacterToUtf8(pair, 2, utf8);
+    size_t n = 0;
+    if (stream_ == StreamEncoding::ShiftJis) {
+      utf8[0] = static_cast<char>(first);  // a Shift-JIS terminal takes the cell's own bytes
+      utf8[1] = static_cast<char>(second);
+      n = 2;
+    } else {
+      n = encoding_.CharacterToUtf8(pair, 2, utf8);
+    }
     if (capabilities_.eraseCharacters) {
       buffer_ += "\x1b[2X";
     } else {
@@ -585,7 +620,11 @@ class TerminalBackend final : public ConsoleBackend {
       return;
     }
     char utf8[4];
-    size_t n = byte >= 0xA1 && byte <= 0xDF ? encoding_.CharacterToUtf8(&byte, 1, utf8) : 0;
+    size_t n = 0;
+    if (byte >= 0xA1 && byte <= 0xDF) {
+      utf8[0] = static_cast<char>(byte);
+      n = stream_ == StreamEncoding::ShiftJis ? 1 : encoding_.CharacterToUtf8(&byte, 1, utf8);
+    }
     if (n == 0) {
       buffer_ += ' ';  // control bytes and bytes without a character
     } else {
@@ -657,6 +696,7 @@ class TerminalBackend final : public ConsoleBackend {
   int out_;
   volatile std::sig_atomic_t* breakFlag_;
   ConsoleEncoding encoding_;
+  StreamEncoding stream_ = StreamEncodingFromEnvironment();
   TerminalCapabilities capabilities_;
   bool open_ = false;
   bool hungUp_ = false;

@@ -4,6 +4,7 @@
 #include "platform/terminal_keys.hpp"
 
 #include "platform/console_encoding.hpp"
+#include "platform/shift_jis_path.hpp"
 
 namespace dovrelt {
 namespace {
@@ -168,7 +169,7 @@ TerminalInput DecodeSs3(const uint8_t* bytes, size_t count, bool complete) {
 
 }  // namespace
 
-TerminalInput DecodeTerminalInput(const uint8_t* bytes, size_t count, bool complete) {
+TerminalInput DecodeTerminalInput(const uint8_t* bytes, size_t count, bool complete, StreamEncoding encoding) {
   uint8_t first = bytes[0];
   if (first == kEsc) {
     if (count == 1) return complete ? Ascii(kEsc, 1) : Incomplete();
@@ -179,15 +180,23 @@ TerminalInput DecodeTerminalInput(const uint8_t* bytes, size_t count, bool compl
   if (first == 0x7F) return Ascii(8, 1);
   if (first < 0x80) return Ascii(first, 1);
 
-  size_t length = Utf8SequenceLength(first);
-  if (length == 0) return Ignored(1);
-  for (size_t k = 1; k < length; ++k) {
-    if (k >= count) return complete ? Ignored(count) : Incomplete();
-    if ((bytes[k] & 0xC0) != 0x80) return Ignored(k);
-  }
   TerminalInput in;
-  in.kind = TerminalInput::Kind::Utf8;
-  in.length = length;
+  in.length = CharacterLength(encoding, bytes, count);
+  if (in.length != 0) {
+    in.kind = encoding == StreamEncoding::Utf8 ? TerminalInput::Kind::Utf8 : TerminalInput::Kind::ShiftJis;
+    return in;
+  }
+  // No character: the rest of one may be on its way, or the bytes are none.
+  const size_t needed = encoding == StreamEncoding::Utf8 ? Utf8SequenceLength(first) : IsShiftJisLeadByte(first) ? 2 : 0;
+  if (!complete && needed > count) {
+    // The bytes so far, completed with bytes that could follow them: a
+    // character then means they may be the start of one.
+    uint8_t padded[4] = {first, static_cast<uint8_t>(first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80), 0x80, 0x80};
+    for (size_t k = 1; k < count; ++k) padded[k] = bytes[k];
+    if (encoding == StreamEncoding::ShiftJis || CharacterLength(encoding, padded, needed) != 0) return Incomplete();
+  }
+  in.kind = TerminalInput::Kind::Invalid;
+  in.length = 1;
   return in;
 }
 

@@ -15,6 +15,7 @@
 #include "io/map_os_error.hpp"
 #include "io/output_buffering.hpp"
 #include "platform/console_backend.hpp"
+#include "platform/console_signals.hpp"
 #include "platform/environment_setting.hpp"
 #include "platform/fatal_signal.hpp"
 #include "platform/process_start.hpp"
@@ -127,6 +128,9 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   //    procedure; a window gone during a key wait ends the run quietly.
   SetBreakProcedureRoutine(&BreakProcedure);
   SetWindowGoneRoutine(&QuietEnd);
+  // A run stopped by Ctrl+Z may stay stopped for long: its files are
+  // written before it stops.
+  SetBeforeStopRoutine(&FlushAllOutputQuietly);
 
   // 5. The console's "window class": the terminal or the plain stream.
   ConsoleOpenFailure failure = ConsoleOpenFailure::CannotOpenWindow;
@@ -167,6 +171,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   SetRunServices(RunServices{});
   SetBreakProcedureRoutine(nullptr);
   SetWindowGoneRoutine(nullptr);
+  SetBeforeStopRoutine(nullptr);
   g_window.reset();
   RestoreTerminal();
   return ExitCode();

@@ -21,9 +21,12 @@ mkdir -p build-fuzz/artifacts
 failed=0
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
+  # A target's own libFuzzer options, one line in fuzz/<target>.options.
+  options=()
+  [ -f "fuzz/$t.options" ] && read -ra options < "fuzz/$t.options"
   echo "== $t: ${seconds}s"
   if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
-      "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
+      "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="build-fuzz/artifacts/$t-" "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
     echo "$t FAILED: see build-fuzz/$t.log and build-fuzz/artifacts/"
     failed=1

@@ -57,4 +57,7 @@ int ReadInputByte(int fd, char* byte) {
 
 void StopProcessForSignal() {}
 
+// Nothing stops a Windows process the way SIGTSTP does.
+void SetBeforeStopRoutine(void (*)()) {}
+
 }  // namespace dovrelt

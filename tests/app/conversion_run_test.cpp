@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,11 +72,14 @@ class ConversionRunTest : public ::testing::Test {
   // Runs the program with `answers` on standard input, which then ends (an
   // error report's key wait, or a prompt after the last answer, then finds
   // the window closed).
-  Run RunProgram(const std::string& answers) {
+  // `locale` is the run's LC_ALL; standard error goes to errors_.
+  Run RunProgram(const std::string& answers, const std::optional<std::string>& locale = std::nullopt) {
     ScopedEnvironment drives("DOVRELT_DRIVES", "r:" + cd_);
     ScopedEnvironment config("XDG_CONFIG_HOME", config_);
     ScopedEnvironment record("DOVRELT_ERROR_RECORD", std::nullopt);
-    ChildProcess child({"sh", "-c", "cd " + ShellQuote({work_}) + " && exec " + ShellQuote({kProgram})});
+    ScopedEnvironment characters("LC_ALL", locale);
+    ChildProcess child({"sh", "-c", "cd " + ShellQuote({work_}) + " && exec " + ShellQuote({kProgram}) + " 2>" +
+                                        ShellQuote({errors_})});
     Run run;
     if (!child.Started()) return run;
     child.WriteInput(answers);
@@ -92,6 +96,7 @@ class ConversionRunTest : public ::testing::Test {
   std::string cd_ = scratch_ / "cd";
   std::string work_ = scratch_ / "work";
   std::string config_ = scratch_ / "config";
+  std::string errors_ = scratch_ / "errors";
 
   void SetUp() override {
     fs::create_directories(work_);
@@ -243,6 +248,56 @@ TEST_F(ConversionRunTest, RefusedLimitsAreAskedAgainFromYmaxWithoutAWord) {
                 kYmin + "35.74\r\n" + kXmax + "139.76\r\n" + kXmin + "139.75\r\n" + kName,
             run.transcript);
   EXPECT_TRUE(fs::is_empty(work_));
+}
+
+// ---- answers in the locale's encoding -------------------------------------------------
+
+// A name that is no text of the locale's encoding is refused whole, the way
+// a wrong answer is, and asked for again, with the byte named on standard
+// error: left out, the 0x95 of 表 in Shift-JIS leaves the 0x5C that follows
+// it, a path separator ("/.MIF"). The valid names of both encodings work.
+TEST_F(ConversionRunTest, ANameThatIsNoTextOfTheLocaleIsAskedForAgain) {
+  MakeCd(kEdgeWindowCd);
+  struct Case {
+    const char* what;
+    std::optional<std::string> locale;
+    std::string refused;  // as typed
+    std::string named;    // on standard error
+    std::string accepted;
+    std::string retry;    // the prompt, the refusal and the prompt again, as shown
+  } const cases[] = {
+      {"Shift-JIS on UTF-8", "C.UTF-8", "\x95\x5c", "byte 0x95 (byte 1 of the answer) is not UTF-8", "表",
+       kName + "\r\nもう一度入力してください\r\n" + kName + "表\r\n"},
+      {"ソフト in Shift-JIS on UTF-8", std::nullopt, "\x83\x5c\x83\x74\x83\x67",
+       "byte 0x83 (byte 1 of the answer) is not UTF-8", "ソフト",
+       kName + "\r\nもう一度入力してください\r\n" + kName + "ソフト\r\n"},
+      {"no Shift-JIS form", "ja_JP.UTF-8", "a\xF0\x9F\x98\x80", "U+1F600 (byte 2 of the answer) has no Shift-JIS form",
+       "ソフト", kName + "\r\nもう一度入力してください\r\n" + kName + "ソフト\r\n"},
+      // テスト in UTF-8 read as Shift-JIS ends in 0x88, a first byte without
+      // its second.
+      {"UTF-8 on Shift-JIS", "ja_JP.SJIS", "テスト", "byte 0x88 (byte 9 of the answer) is not Shift-JIS", "\x95\x5c",
+       "\x90\x56\x82\xb5\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc? \r\n"
+       "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\n"
+       "\x90\x56\x82\xb5\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc? \x95\x5c\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    const Run run = RunProgram("r:\n" + kEdgeWindow + c.refused + "\n" + c.accepted + "\n\n", c.locale);
+    EXPECT_EQ(0, run.status);
+    EXPECT_NE(std::string::npos, run.transcript.find(c.retry)) << run.transcript;
+    EXPECT_NE(std::string::npos, ReadFileBytes(errors_).find(c.named)) << ReadFileBytes(errors_);
+    // The file names on disk are UTF-8 whatever the console speaks.
+    const std::string name = c.locale == "ja_JP.SJIS" ? "表" : c.accepted;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(work_)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{name + ".MIF", name + ".mid"}), files);
+    EXPECT_EQ(ReadFileBytes(kGolden + "edge_window.mid"), ReadFileBytes(Work(name + ".mid")));
+    EXPECT_FALSE(fs::exists("/.MIF"));
+    EXPECT_FALSE(fs::exists("/tg.MIF"));
+  }
 }
 
 // ---- the size limit ----------------------------------------------------------------------

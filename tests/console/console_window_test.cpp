@@ -132,8 +132,36 @@ TEST(ConsoleWindow, HangUpIsTheQuitMessageAndTheWindowIsGone) {
   EXPECT_EQ(frames, console.fake->frames);
   char buffer[8];
   size_t length = 99;
-  EXPECT_FALSE(console.window->ReadLine(buffer, 8, &length));
+  EXPECT_EQ(LineRead::WindowGone, console.window->ReadLine(buffer, 8, &length));
   EXPECT_EQ(0u, length);
+}
+
+// Bytes that are no text of the backend's encoding: the line being typed is
+// refused (not taken, not echoed, the cursor on the next row), and the next
+// line is read afresh; a key wait ends on them as on any key, and the
+// computation's pump lets them go.
+TEST(ConsoleWindow, AnUnreadableLineIsRefusedAndTheNextOneRead) {
+  Console console;
+  console.Write("? ");
+  console.fake->Type({"ab"});
+  console.fake->Add(KindEvent(ConsoleEvent::Kind::Unreadable));
+  console.fake->Type({"cd", 13});
+  char buffer[256];
+  size_t length = 99;
+  EXPECT_EQ(LineRead::Refused, console.window->ReadLine(buffer, 255, &length));
+  EXPECT_EQ(0u, length);
+  EXPECT_EQ(1, console.fake->beeps);
+  EXPECT_EQ("? \r\n", console.fake->stream);  // nothing of "ab"
+  EXPECT_EQ(0, console.window->CursorColumn());
+  ASSERT_EQ(LineRead::Taken, console.window->ReadLine(buffer, 255, &length));
+  EXPECT_EQ("cd", std::string(buffer, length));
+
+  console.fake->Add(KindEvent(ConsoleEvent::Kind::Unreadable));
+  EXPECT_FALSE(console.window->HandleWaitingMessages());
+  EXPECT_TRUE(console.window->Exists());
+  console.fake->Add(KindEvent(ConsoleEvent::Kind::Unreadable));
+  console.window->WaitForAnyKey("wait", 4);  // returns: the wait is over
+  EXPECT_TRUE(console.window->Exists());
 }
 
 TEST(ConsoleWindow, PumpWithoutMessagesReturnsAtOnce) {

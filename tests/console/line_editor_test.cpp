@@ -42,7 +42,7 @@ struct Console {
   bool Read(std::string* line) {
     char buffer[256];
     size_t length = 0;
-    bool ok = window->ReadLine(buffer, 255, &length);
+    bool ok = window->ReadLine(buffer, 255, &length) == LineRead::Taken;
     line->assign(buffer, length);
     return ok;
   }

@@ -1,23 +1,36 @@
-// Every signal whose default action would end the process, sent to the run
-// probe at a prompt and during a computation, in a terminal (a tmux pane)
-// and on a plain stream:
-//   - the requests to end (SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
-//     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) close the window: a quiet end
-//     with status 0 and the file closed with its 0x1A;
-//   - SIGPIPE and SIGXFSZ are ignored: the run goes on;
-//   - SIGSYS and SIGTRAP take the processor-exception path: the fatal report,
-//     then the end by the signal, the file not closed.
+// Every signal number of the system, sent to the run probe at a prompt and
+// during a computation, in a terminal (a tmux pane) and on a plain stream.
+// What each should do is this test's own account of Linux's default actions:
+//   - every signal whose default ends the process and that is no processor
+//     exception, no failed check, no write limit and no break (SIGHUP,
+//     SIGTERM, SIGSTKFLT, SIGPWR, SIGIO, the real-time signals, ...) closes
+//     the window: a quiet end with status 0 and the file closed with 0x1A;
+//   - SIGINT is the break: its report, then a key ends the run (status 0);
+//   - SIGPIPE and SIGXFSZ are ignored, and so are the signals whose default
+//     is to ignore or continue: the run goes on;
+//   - the processor exceptions take the fatal path: the report, then the
+//     end by the signal, the file not closed; SIGABRT the same without the
+//     report;
+//   - SIGKILL and SIGSTOP cannot be caught and the stop signals stop (Ctrl+Z
+//     has its own test); the numbers the C library keeps for itself (it
+//     refuses any action for them) are nobody's to send.
 // In the terminal, the mode and the main screen are back afterwards.
+// Then pairs of requests to end sent back to back, a few hundred runs: the
+// second must never end the process by its default action.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <time.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/child_process.hpp"
 #include "support/scratch_folder.hpp"
@@ -36,49 +49,76 @@ using testing_support::WaitForLine;
 
 const std::string kProbe = std::string(DOVRELT_BINARY_DIR) + "/run_probe";
 const std::string kFatal = "続行不可能なエラーが発生しました";
+const std::string kBreak = "中断しました";
 
-enum class Effect { WindowClosed, Ignored, Fatal };
+enum class Effect { WindowClosed, Ignored, Break, Fatal, Abort };
 
 struct SignalCase {
   int signal;
-  const char* name;
+  std::string name;
   Effect effect;
-};
-
-const SignalCase kSignals[] = {
-    {SIGHUP, "SIGHUP", Effect::WindowClosed},       {SIGTERM, "SIGTERM", Effect::WindowClosed},
-    {SIGQUIT, "SIGQUIT", Effect::WindowClosed},     {SIGUSR1, "SIGUSR1", Effect::WindowClosed},
-    {SIGUSR2, "SIGUSR2", Effect::WindowClosed},     {SIGALRM, "SIGALRM", Effect::WindowClosed},
-    {SIGVTALRM, "SIGVTALRM", Effect::WindowClosed}, {SIGPROF, "SIGPROF", Effect::WindowClosed},
-    {SIGXCPU, "SIGXCPU", Effect::WindowClosed},     {SIGPIPE, "SIGPIPE", Effect::Ignored},
-    {SIGXFSZ, "SIGXFSZ", Effect::Ignored},          {SIGSYS, "SIGSYS", Effect::Fatal},
-    {SIGTRAP, "SIGTRAP", Effect::Fatal},
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
-class SignalEndingTest : public ::testing::TestWithParam<SignalCase> {
- protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(kProbe)) GTEST_SKIP() << "run_probe not built";
-    std::signal(SIGPIPE, SIG_IGN);  // an answer for a probe that has ended
+// Linux's default actions, as signal(7) lists them.
+bool Catchable(int signal) {
+  switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: return false;
+    default: break;
   }
+  struct sigaction current;
+  return ::sigaction(signal, nullptr, &current) == 0;  // the C library's own numbers fail
+}
 
-  // The probe under sh, its process number noted; standard error to a file.
-  // On the plain stream it has no controlling terminal (setsid does not fork
-  // here: sh leads no process group), so that its boxes go to standard error.
-  std::string ProbeCommand(const char* scenario, bool plain) const {
+Effect EffectOf(int signal) {
+  switch (signal) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGPIPE:
+    case SIGXFSZ: return Effect::Ignored;
+    case SIGINT: return Effect::Break;
+    case SIGILL:
+    case SIGTRAP:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGSYS: return Effect::Fatal;
+    case SIGABRT: return Effect::Abort;
+    default: return Effect::WindowClosed;
+  }
+}
+
+std::vector<SignalCase> EverySignal() {
+  std::vector<SignalCase> cases;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (!Catchable(signal)) continue;
+    std::string name = "S" + std::to_string(signal);
+    if (const char* abbreviation = sigabbrev_np(signal)) name += std::string("_") + abbreviation;
+    cases.push_back({signal, name, EffectOf(signal)});
+  }
+  return cases;
+}
+
+// The probe under sh, its process number noted; standard error to a file.
+// On the plain stream it has no controlling terminal (setsid does not fork
+// here: sh leads no process group), so that its boxes go to standard error.
+class ProbeRun {
+ public:
+  std::string Command(const char* scenario, bool plain) const {
     return "echo $$ > " + ShellQuote({pid_}) + "; exec " + (plain ? "setsid " : "") + "env " +
            ShellQuote({"DOVRELT_ERROR_RECORD=" + record_, "DOVRELT_MACHINE_ENVIRONMENT=/nonexistent",
                        "DOVRELT_USER_ENVIRONMENT=/nonexistent", kProbe, scenario, file_}) +
            " 2>" + ShellQuote({errors_});
   }
 
-  void SendSignal() const {
-    std::string pid = ReadFileBytes(pid_);
-    ASSERT_FALSE(pid.empty());
-    ASSERT_EQ(0, ::kill(std::atoi(pid.c_str()), GetParam().signal));
-  }
+  int Pid() const { return std::atoi(ReadFileBytes(pid_).c_str()); }
 
   void Reset() {
     for (const std::string& f : {file_, record_, errors_, status_, pid_, before_, after_})
@@ -93,6 +133,21 @@ class SignalEndingTest : public ::testing::TestWithParam<SignalCase> {
   std::string pid_ = folder_ / "pid";
   std::string before_ = folder_ / "mode-before";
   std::string after_ = folder_ / "mode-after";
+};
+
+class SignalEndingTest : public ::testing::TestWithParam<SignalCase>, protected ProbeRun {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kProbe)) GTEST_SKIP() << "run_probe not built";
+    std::signal(SIGPIPE, SIG_IGN);  // an answer for a probe that has ended
+  }
+
+  std::string ProbeCommand(const char* scenario, bool plain) const { return Command(scenario, plain); }
+
+  void SendSignal() const {
+    ASSERT_LT(0, Pid());
+    ASSERT_EQ(0, ::kill(Pid(), GetParam().signal));
+  }
 };
 
 TEST_P(SignalEndingTest, OnAPlainStream) {
@@ -113,6 +168,9 @@ TEST_P(SignalEndingTest, OnAPlainStream) {
       } else {
         ::kill(child.Pid(), SIGTERM);
       }
+    } else if (c.effect == Effect::Break) {
+      ASSERT_NE(std::string::npos, child.ReadOutputUntil(kBreak, 10000).find(kBreak));
+      child.WriteInput("\n");  // the key that ends the report's wait
     }
     const int status = child.Finish(10000);
     switch (c.effect) {
@@ -126,9 +184,18 @@ TEST_P(SignalEndingTest, OnAPlainStream) {
         EXPECT_EQ(0, status);
         EXPECT_EQ(prompt ? "A\r\nok\r\n\x1A" : "A\r\n\x1A", ReadFileBytes(file_));
         break;
+      case Effect::Break:
+        EXPECT_EQ(0, status);
+        EXPECT_EQ("A\r\n\x1A", ReadFileBytes(file_));
+        break;
       case Effect::Fatal:
         EXPECT_EQ(128 + c.signal, status);
         EXPECT_NE(std::string::npos, ReadFileBytes(errors_).find(kFatal)) << ReadFileBytes(errors_);
+        EXPECT_EQ("A\r\n", ReadFileBytes(file_));
+        break;
+      case Effect::Abort:
+        EXPECT_EQ(128 + c.signal, status);
+        EXPECT_EQ(std::string::npos, ReadFileBytes(errors_).find(kFatal)) << ReadFileBytes(errors_);
         EXPECT_EQ("A\r\n", ReadFileBytes(file_));
         break;
     }
@@ -159,8 +226,12 @@ TEST_P(SignalEndingTest, InATerminal) {
           tmux.Type("ok");
           tmux.Keys({"Enter"});
         } else {
-          ::kill(std::atoi(ReadFileBytes(pid_).c_str()), SIGTERM);
+          ::kill(Pid(), SIGTERM);
         }
+        break;
+      case Effect::Break:
+        ASSERT_TRUE(tmux.WaitForText(kBreak));
+        tmux.Keys({"x"});
         break;
       case Effect::Fatal:
         // The box of the processor exception waits for a key.
@@ -168,22 +239,24 @@ TEST_P(SignalEndingTest, InATerminal) {
         tmux.Keys({"x"});
         expected = 128 + c.signal;
         break;
+      case Effect::Abort: expected = 128 + c.signal; break;
     }
     ASSERT_TRUE(WaitForLine(status_, std::to_string(expected)));
     ASSERT_TRUE(WaitForLine(after_, ReadFileBytes(before_).substr(0, ReadFileBytes(before_).find('\n'))));
     EXPECT_EQ("0", tmux.FormatOnceItIs("#{alternate_on}", "0"));
+    const bool closed = c.effect != Effect::Fatal && c.effect != Effect::Abort;
     std::string file = "A\r\n";
     if (prompt && c.effect == Effect::Ignored) file += "ok\r\n";
-    if (c.effect != Effect::Fatal) file += '\x1A';
+    if (closed) file += '\x1A';
     EXPECT_EQ(file, ReadFileBytes(file_));
-    if (c.effect != Effect::Fatal) {
+    if (closed) {
       EXPECT_FALSE(std::filesystem::exists(record_));
     }
   }
 }
 
-// On a plain stream Ctrl+Z's signal keeps its own action: the run stops, and
-// after SIGCONT it goes on reading its input.
+// On a plain stream Ctrl+Z stops the run (its bytes written first), and after
+// SIGCONT it goes on reading its input.
 TEST(PlainStreamSuspend, TheRunStopsAndGoesOnAfterContinue) {
   if (!std::filesystem::exists(kProbe)) GTEST_SKIP() << "run_probe not built";
   std::signal(SIGPIPE, SIG_IGN);
@@ -209,8 +282,70 @@ TEST(PlainStreamSuspend, TheRunStopsAndGoesOnAfterContinue) {
   EXPECT_EQ("A\r\nok\r\n\x1A", ReadFileBytes(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySignal, SignalEndingTest, ::testing::ValuesIn(kSignals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalEndingTest, ::testing::ValuesIn(EverySignal()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- two requests to end at once ----------------------------------------------------
+
+// The two signals with nothing between them, or `gapMicroseconds` apart:
+// the second arrives while the first is being handled, or while the run
+// ends.
+void SendPair(int pid, int first, int second, long gapMicroseconds) {
+  ::kill(pid, first);
+  if (gapMicroseconds > 0) {
+    struct timespec gap = {0, gapMicroseconds * 1000L};
+    nanosleep(&gap, nullptr);
+  }
+  ::kill(pid, second);
+}
+
+struct SignalPair {
+  int first;
+  int second;
+};
+
+std::vector<SignalPair> RequestPairs() {
+  const int requests[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGRTMIN, SIGRTMAX};
+  std::vector<SignalPair> pairs;
+  for (int first : requests)
+    for (int second : requests) pairs.push_back({first, second});
+  return pairs;
+}
+
+class SignalPairTest : public ::testing::TestWithParam<SignalPair>, protected ProbeRun {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kProbe)) GTEST_SKIP() << "run_probe not built";
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+};
+
+// Six runs a pair, at a prompt and during a computation by turns, the second
+// signal up to 0.3 ms after the first (the time the ending takes). Standard
+// input is closed at once, so a break report's key wait ends too (the window
+// gone); the exit status is 0 whatever came first, and the file is closed.
+TEST_P(SignalPairTest, NeverEndsTheProcess) {
+  const SignalPair pair = GetParam();
+  const long gaps[] = {0, 50, 100, 150, 200, 300};
+  for (int run = 0; run < 6; ++run) {
+    const bool prompt = run % 2 == 0;
+    SCOPED_TRACE(prompt ? "input" : "loop");
+    Reset();
+    ChildProcess child({"sh", "-c", Command(prompt ? "input" : "loop", true)});
+    ASSERT_TRUE(child.Started());
+    const std::string shown = prompt ? "? " : "computing\r\n";
+    ASSERT_NE(std::string::npos, child.ReadOutputUntil(shown, 10000).find(shown));
+    ASSERT_LT(0, Pid());
+    SendPair(Pid(), pair.first, pair.second, gaps[run]);
+    child.CloseInput();
+    EXPECT_EQ(0, child.Finish(10000)) << "run " << run;
+    EXPECT_EQ("A\r\n\x1A", ReadFileBytes(file_));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RequestsToEnd, SignalPairTest, ::testing::ValuesIn(RequestPairs()), [](const auto& info) {
+  return "S" + std::to_string(info.param.first) + "_S" + std::to_string(info.param.second);
+});
 
 }  // namespace
 }  // namespace dovrelt

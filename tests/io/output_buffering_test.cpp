@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -280,6 +281,53 @@ TEST_F(OutputBufferingTest, AFullDiskFoundWhenWaitingBytesAreWritten) {
     }
     CloseAllChannels();
     EXPECT_EQ(Items(1) + "01", File("full.txt"));
+  }
+}
+
+// A fatal signal in the middle of a flush: the signal path writes what the
+// flush had not written yet, from where it had got to, and the file holds
+// every byte once and in order. The seam's write takes at most 40,000 bytes
+// a call and, at the chosen call, runs the signal path right after its
+// bytes went out (the handler interrupting the flush); what the file holds
+// then is what a process ended by the signal leaves.
+int g_callsBeforeSignal = 0;
+bool g_inSignalPath = false;
+std::string g_fileAtTheSignal;
+std::string g_signalledFile;
+
+ssize_t WriteCutBySignal(int fd, const void* bytes, size_t count) {
+  const ssize_t n = ::write(fd, bytes, std::min<size_t>(count, 40000));
+  if (!g_inSignalPath && --g_callsBeforeSignal == 0) {
+    g_inSignalPath = true;
+    WritePendingOutputFromSignal();
+    g_inSignalPath = false;
+    g_fileAtTheSignal = ReadFileBytes(g_signalledFile);
+  }
+  return n;
+}
+
+TEST_F(OutputBufferingTest, AFlushCutShortByAFatalSignalIsFinishedByTheSignalPath) {
+  // 200,000 bytes pending: four pieces of the flush, five calls of the seam.
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += std::to_string(100000000 + i).substr(0, 8) + "\r\n";
+  for (int call : {1, 2, 3, 5}) {
+    SCOPED_TRACE(call);
+    std::filesystem::remove(root_ + "/cut.txt");
+    g_signalledFile = root_ + "/cut.txt";
+    OpenBuffered("cut.txt", 1, 1 << 20);
+    SelectFileOutput(1);
+    EmitStringItem(bytes, Sep::Adjacent);
+    EXPECT_EQ("", File("cut.txt"));
+    {
+      SystemCallOverride seam;
+      seam.calls().write = &WriteCutBySignal;
+      g_callsBeforeSignal = call;
+      g_fileAtTheSignal.clear();
+      FlushAllOutputQuietly();
+    }
+    EXPECT_EQ(bytes.size(), g_fileAtTheSignal.size());
+    EXPECT_TRUE(bytes == g_fileAtTheSignal);
+    CloseAllChannels();
   }
 }
 

@@ -47,15 +47,15 @@ class ScriptedConsole final : public ConsolePort {
 
   // Enter leaves the cursor at the start of the next row, as the line
   // editor does.
-  bool ReadLine(char* buffer, size_t maximum, size_t* length) override {
+  LineRead ReadLine(char* buffer, size_t maximum, size_t* length) override {
     if (onReadLine) onReadLine();
-    if (lines.empty() || !lines.front()) return false;
+    if (lines.empty() || !lines.front()) return LineRead::WindowGone;
     std::string line = lines.front()->substr(0, maximum);
     lines.pop_front();
     line.copy(buffer, line.size());
     *length = line.size();
     column = 0;
-    return true;
+    return LineRead::Taken;
   }
 
   bool KeyWaiting() const override { return keyWaiting; }

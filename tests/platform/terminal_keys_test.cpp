@@ -72,9 +72,13 @@ TEST(DecodeTerminalInput, CharactersEscAndIncompleteSequences) {
       {"\x1b[?1;2c", false, Kind::Ignored, 0, 7},
       {"\xe3\x81\x82", false, Kind::Utf8, 0, 3},
       {"\xe3\x81", false, Kind::Incomplete, 0, 0},
-      {"\xe3\x81", true, Kind::Ignored, 0, 2},
-      {"\xe3" "a", false, Kind::Ignored, 0, 1},
-      {"\xff", false, Kind::Ignored, 0, 1},
+      {"\xe3\x81", true, Kind::Invalid, 0, 1},
+      {"\xe3" "a", false, Kind::Invalid, 0, 1},
+      {"\xff", false, Kind::Invalid, 0, 1},
+      {"\x95\x5c", false, Kind::Invalid, 0, 1},  // Shift-JIS on a UTF-8 terminal
+      {"\xe0", false, Kind::Incomplete, 0, 0},
+      {"\xe0\x80", false, Kind::Invalid, 0, 1},  // an overlong form in the making
+      {"\xed\xa0\x80", false, Kind::Invalid, 0, 1},  // a surrogate
   };
   for (const CodeCase& c : cases) {
     TerminalInput in = Decode(c.bytes, c.complete);
@@ -84,6 +88,34 @@ TEST(DecodeTerminalInput, CharactersEscAndIncompleteSequences) {
     if (c.kind == Kind::Ascii) {
       EXPECT_EQ(c.code, in.code);
     }
+  }
+}
+
+// A terminal that speaks Shift-JIS: its characters are taken as they come,
+// and a byte that starts none is no character, never a key of its own.
+TEST(DecodeTerminalInput, ShiftJisCharacters) {
+  struct Case {
+    std::string bytes;
+    bool complete;
+    Kind kind;
+    size_t length;
+  } const cases[] = {
+      {"\x95\x5c", false, Kind::ShiftJis, 2},  // 表: its second byte is no separator
+      {"\xb1", false, Kind::ShiftJis, 1},      // half-width katakana
+      {"a", false, Kind::Ascii, 1},
+      {"\x95", false, Kind::Incomplete, 0},
+      {"\x95", true, Kind::Invalid, 1},
+      {"\x95\x0d", false, Kind::Invalid, 1},
+      {"\x80", false, Kind::Invalid, 1},
+      {"\xe3\x81\x82", false, Kind::ShiftJis, 2},  // UTF-8 bytes that happen to be Shift-JIS
+      {"\x1b[D", false, Kind::Key, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    TerminalInput in = DecodeTerminalInput(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.complete,
+                                           StreamEncoding::ShiftJis);
+    EXPECT_EQ(c.kind, in.kind);
+    EXPECT_EQ(c.length, in.length);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "support/child_process.hpp"
 #include "support/probe_process.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/tmux_session.hpp"
 
 namespace dovrelt {
 namespace {
@@ -235,6 +236,58 @@ TEST_F(BufferedRunEndingTest, TheFileIsCompleteWhileTheRunWaits) {
     EXPECT_EQ(c.fileAtTheEnd, File());
   }
   for (const auto& [name, value] : Environment()) ::unsetenv(name.c_str());
+}
+
+// A stop (SIGTSTP) may last for long: the bytes the run has produced are in
+// the file before the process stops. The probe's own line read is no point
+// where bytes are written and no hook runs while it waits, so only the stop
+// can have written them. Continued, the run goes on to its end. On a plain
+// stream and in a terminal (a tmux pane), where the terminal is given back
+// while stopped.
+TEST_F(BufferedRunEndingTest, AStopWritesTheBufferFirst) {
+  const std::string pidFile = folder_ / "pid";
+  auto fileOnceStopped = [&] {
+    const long end = testing_support::NowMilliseconds() + 3000;
+    while (File().empty() && testing_support::NowMilliseconds() < end) testing_support::SleepMilliseconds(10);
+    return File();
+  };
+  {
+    SCOPED_TRACE("plain stream");
+    for (const auto& [name, value] : Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+    ChildProcess child(Args("input"));
+    ASSERT_TRUE(child.Started());
+    ASSERT_NE(std::string::npos, child.ReadOutputUntil("? ", 10000).find("? "));
+    EXPECT_EQ("", File());
+    ::kill(child.Pid(), SIGTSTP);
+    EXPECT_EQ("A\r\n", fileOnceStopped());
+    ::kill(child.Pid(), SIGCONT);
+    child.WriteInput("typed\n");
+    EXPECT_EQ(0, child.Finish(10000));
+    EXPECT_EQ("A\r\ntyped\r\n\x1A", File());
+    for (const auto& [name, value] : Environment()) ::unsetenv(name.c_str());
+  }
+  if (!testing_support::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  {
+    SCOPED_TRACE("terminal");
+    std::filesystem::remove(file_);
+    std::string command = "env";
+    for (const auto& [name, value] : Environment())
+      if (name != "TERM") command += " " + testing_support::ShellQuote({name + "=" + value});
+    for (const std::string& a : Args("input")) command += " " + testing_support::ShellQuote({a});
+    testing_support::TmuxSession tmux("echo $$ > " + testing_support::ShellQuote({pidFile}) + "; exec " + command);
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(tmux.WaitForText("?"));
+    EXPECT_EQ("", File());
+    const int pid = std::atoi(ReadFileBytes(pidFile).c_str());
+    ASSERT_LT(0, pid);
+    ::kill(pid, SIGTSTP);
+    EXPECT_EQ("A\r\n", fileOnceStopped());
+    ::kill(pid, SIGCONT);
+    tmux.Type("typed");
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForExit());
+    EXPECT_EQ("A\r\ntyped\r\n\x1A", File());
+  }
 }
 
 }  // namespace

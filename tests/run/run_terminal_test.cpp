@@ -148,5 +148,48 @@ TEST_F(RunTerminalTest, AnAbortStillGivesTheTerminalBack) {
   EXPECT_EQ("A\r\n", File());  // as after a processor exception, the files are not closed
 }
 
+// Bytes that are no character of the terminal's encoding, at the prompt of
+// an input statement: the answer is refused the way a wrong one is, and the
+// bytes that came with them are not typed (the 0x5C after the 0x95 of 表 in
+// Shift-JIS would be a "\\"). The terminal's encoding is the locale's: a
+// Shift-JIS terminal's 表 is taken as it is (the pane shows its bytes as
+// they are; the file holds what was taken).
+TEST_F(RunTerminalTest, AnAnswerThatIsNoTextOfTheTerminalIsAskedForAgain) {
+  const std::string retry = "もう一度入力してください";
+  {
+    SCOPED_TRACE("UTF-8 terminal");
+    auto tmux = Start("ask", " 2>" + ShellQuote({folder_ / "errors"}));
+    ASSERT_TRUE(tmux->WaitForText("?"));
+    tmux->Bytes({"95", "5c"});
+    ASSERT_TRUE(tmux->WaitForText(retry));
+    EXPECT_EQ("?", tmux->Row(0));
+    EXPECT_EQ(retry, tmux->Row(1));
+    EXPECT_EQ("?", tmux->Row(2));
+    EXPECT_NE(std::string::npos, ReadFileBytes(folder_ / "errors").find("byte 0x95 is not UTF-8"));
+    tmux->Type("ok");
+    tmux->Keys({"Enter"});
+    ASSERT_TRUE(WaitForLine(status_, "0"));
+    EXPECT_EQ("A\r\nok\r\n\x1A", File());
+  }
+  std::filesystem::remove(file_);
+  std::filesystem::remove(status_);
+  {
+    SCOPED_TRACE("Shift-JIS terminal");
+    std::string command = "trap '' HUP; LC_ALL=ja_JP.SJIS DOVRELT_ERROR_RECORD=" + ShellQuote({record_}) +
+                          " DOVRELT_MACHINE_ENVIRONMENT=/nonexistent DOVRELT_USER_ENVIRONMENT=/nonexistent " +
+                          ShellQuote({kProbe, "ask", file_}) + " 2>/dev/null; echo $? > " + ShellQuote({status_});
+    TmuxSession tmux(command);
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(tmux.WaitForText("?"));
+    tmux.Bytes({"80"});  // no Shift-JIS character starts with it
+    // Asked again: the prompt on the row after the refusal's.
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return rows.size() > 2 && rows[2] == "?"; }));
+    tmux.Bytes({"95", "5c"});
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(WaitForLine(status_, "0"));
+    EXPECT_EQ("A\r\n\x95\x5c\r\n\x1A", File());
+  }
+}
+
 }  // namespace
 }  // namespace dovrelt

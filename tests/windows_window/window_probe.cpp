@@ -101,7 +101,7 @@ std::string Ask(ConsoleWindow& window, const std::wstring& prompt) {
   Say(window, prompt);
   char buffer[256];
   size_t length = 0;
-  if (!window.ReadLine(buffer, 255, &length)) throw WindowGone{};
+  if (window.ReadLine(buffer, 255, &length) != dovrelt::LineRead::Taken) throw WindowGone{};
   std::string line(buffer, length);
   Tell("line " + std::to_string(++g_lines) + ": " + ToCodePage(FromShiftJis(line), CP_UTF8));
   return line;

@@ -82,7 +82,7 @@ void Read(ConsoleWindow& window, const std::string& prompt) {
   Write(window, prompt);
   char buffer[256];
   size_t length = 0;
-  if (!window.ReadLine(buffer, 255, &length)) window.EndRunWindowGone();
+  if (window.ReadLine(buffer, 255, &length) != dovrelt::LineRead::Taken) window.EndRunWindowGone();
   Record("line:" + std::string(buffer, length));
 }
 

@@ -78,7 +78,7 @@ void ProbeMain() {
     WriteToConsole("? ", ItemSeparator::Adjacent);
     char line[256];
     size_t length = 0;
-    if (!CurrentConsolePort()->ReadLine(line, 255, &length)) CurrentConsolePort()->EndRunWindowGone();
+    if (CurrentConsolePort()->ReadLine(line, 255, &length) != LineRead::Taken) CurrentConsolePort()->EndRunWindowGone();
     StatementHook();
     SetSourceLine(30);
     WriteToFile(std::string_view(line, length));
