@@ -507,7 +507,10 @@ void GsiDemXmlReader::FinishDem() {
   if (s.order != "+x-y" || s.rule != "Linear")
     return void(s.error = "sequence rule \"" + s.rule + "\" order \"" + s.order + "\" is not Linear +x-y");
   int64_t cols = high->first - low->first + 1, rows = high->second - low->second + 1;
-  if (!(lower->first >= -90 && upper->first <= 90 && lower->second >= -180 && upper->second <= 360))
+  auto onEarth = [](const std::pair<double, double>& corner) {
+    return corner.first >= -90 && corner.first <= 90 && corner.second >= -180 && corner.second <= 360;
+  };
+  if (!onEarth(*lower) || !onEarth(*upper))
     return void(s.error = "envelope outside the earth's latitudes and longitudes");
   if (!(upper->first > lower->first && upper->second > lower->second))
     return void(s.error = "envelope upper corner is not north-east of the lower corner");
