@@ -297,6 +297,14 @@ TEST(GsiDemXml, AFileThatFailsAnywhereDeliversNothing) {
 TEST(GsiDemXml, DeclaredSizesBeyondTheLimitsAreMessages) {
   DemFixture f = Small();
   f.tuples = Tuples(2, "地表面", "1.00");
+  std::string manyDems = f.Xml();
+  {
+    size_t begin = manyDems.find("<DEM "), end = manyDems.find("</DEM>") + 6;
+    std::string dem = manyDems.substr(begin, end - begin);
+    std::string more;
+    for (int i = 0; i < 256; ++i) more += dem;
+    manyDems.insert(end, more);
+  }
   auto with = [&](const std::string& from, const std::string& to) {
     std::string xml = f.Xml();
     xml.replace(xml.find(from), from.size(), to);
@@ -316,6 +324,7 @@ TEST(GsiDemXml, DeclaredSizesBeyondTheLimitsAreMessages) {
       {with("<mesh>533945</mesh>", "<mesh>" + std::string(300, 'x') + "</mesh>"), "longer than 256 characters"},
       {with("地表面,1.00", "地表面," + std::string(200, '1')), "tuple longer than 128 characters"},
       {with("<Dataset ", "<!DOCTYPE Dataset [<!ENTITY a \"aaaa\">]>\n<Dataset "), "document type declaration"},
+      {manyDems, "more than 256 DEM elements in one file"},
   };
   for (const auto& [xml, expected] : cases) {
     std::string error = ErrorOf(xml);

@@ -341,6 +341,8 @@ void XMLCALL GsiDemXmlReader::StartElement(void* data, const XML_Char* name, con
   s.sinceCallback = 0;
   std::string_view local = LocalName(name);
   if (local == "DEM") {
+    if (s.grids.size() >= kMaxDemElementsPerFile)
+      return self->Stop("more than " + std::to_string(kMaxDemElementsPerFile) + " DEM elements in one file");
     s.ResetDem();
     s.inDem = true;
     return;

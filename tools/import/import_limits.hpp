@@ -13,6 +13,9 @@ namespace dovrelt::import {
 // largest GSI grid (DEM10, 1125 × 750 = 843,750 cells); 32 MiB of values.
 constexpr int64_t kMaxCellsPerFile = int64_t{1} << 22;
 
+// DEM elements of one XML file (GSI writes one).
+constexpr size_t kMaxDemElementsPerFile = 256;
+
 // Characters kept of one element's text (mesh code, corners, grid limits,
 // dates); runs of blanks count as one.
 constexpr size_t kMaxElementText = 256;
