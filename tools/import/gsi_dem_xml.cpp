@@ -455,6 +455,11 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
 
 void GsiDemXmlReader::Tuple(std::string_view tuple) {
   State& s = *state_;
+  // The same limit whether or not the tuple came in one piece.
+  if (tuple.size() > kMaxTupleText) {
+    s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
+    return;
+  }
   size_t comma = tuple.find(',');
   if (comma == std::string_view::npos) {
     s.error = "tuple without a comma: \"" + std::string(tuple.substr(0, 40)) + "\"";
