@@ -7,7 +7,7 @@
 //       <gml:gridDomain>...<gml:GridEnvelope><gml:low>0 0</gml:low>
 //         <gml:high>COLS-1 ROWS-1</gml:high></gml:GridEnvelope>...</gml:gridDomain>
 //       <gml:rangeSet><gml:DataBlock>...<gml:tupleList>
-//         TYPE,VALUE (one per line)
+//         TYPE,VALUE (one per line; any blanks separate them)
 //       </gml:tupleList></gml:DataBlock></gml:rangeSet>
 //       <gml:coverageFunction><gml:GridFunction>
 //         <gml:sequenceRule order="+x-y">Linear</gml:sequenceRule>
@@ -31,14 +31,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cmath>
-#include <algorithm>
-#include <climits>
 #include <fstream>
 #include <optional>
 #include <vector>
