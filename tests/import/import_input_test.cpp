@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "build_info.hpp"
 #include "import/dem_fixture.hpp"
 #include "support/scratch_folder.hpp"
 #include "tools/mesh_cd/mesh_cd_writer.hpp"
@@ -354,7 +355,13 @@ TEST_F(ImportInputTest, HeaderYearsComeFromTheSourcesNotTheClock) {
   }
 }
 
-// ---- labels ------------------------------------------------------------------
+// ---- labels and version -------------------------------------------------------
+
+TEST_F(ImportInputTest, VersionIsTheProjectsVersion) {
+  ImportRun run = RunImporter({"--version"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(std::string("dovrelt-import ") + kProgramVersion + "\n", run.messages);
+}
 
 TEST_F(ImportInputTest, ALowerCaseFileNameGivesTheSameLabelAsInItsArchive) {
   std::string name = "fg-gml-5339-45-11-dem5a-20161001.xml", xml = Dem5a(1, 1, "10.00").Xml();
