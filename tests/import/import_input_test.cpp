@@ -295,6 +295,15 @@ TEST_F(ImportInputTest, SymbolicLinksInTheOutputFolderAreNotFollowed) {
   ImportRun refused = RunImporter({"--keep-datum", linked, input});
   EXPECT_EQ(1, refused.status) << refused.messages;
   EXPECT_NE(std::string::npos, refused.messages.find(linked + "/data is a symbolic link")) << refused.messages;
+  EXPECT_EQ(std::string::npos, refused.messages.find("[1/1]")) << "found only after the input was read";
+  // One level down it is found when the sheet is written.
+  std::string deeper = scratch_ / "deeper";
+  fs::create_directories(deeper + "/data");
+  fs::create_symlink(elsewhere, deeper + "/data/5339");
+  ImportRun refusedDeeper = RunImporter({"--keep-datum", deeper, input});
+  EXPECT_EQ(1, refusedDeeper.status) << refusedDeeper.messages;
+  EXPECT_NE(std::string::npos, refusedDeeper.messages.find(deeper + "/data/5339 is a symbolic link"))
+      << refusedDeeper.messages;
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 

@@ -47,6 +47,11 @@ bool OutputFolder::Check(std::string& error) const {
             (code ? code.message() : std::string("not a folder"));
     return false;
   }
+  // The sheets' folder, when there is one already, must be a real folder.
+  if (fs::is_symlink(fs::symlink_status(root_ / "data", code))) {
+    error = (root_ / "data").string() + " is a symbolic link; the importer writes only inside the output folder";
+    return false;
+  }
   fs::path probe = root_ / ".dovrelt-import-probe";
   std::string why;
   if (!WriteNewFile(probe, "", why)) {

@@ -21,7 +21,8 @@ class OutputFolder {
   explicit OutputFolder(std::filesystem::path root) : root_(std::move(root)) {}
 
   // Creates the folder when it is missing and proves that files can be
-  // made in it; false with a message naming it in `error`.
+  // made in it, and that its "data" folder, if any, is no symbolic link;
+  // false with a message naming it in `error`.
   bool Check(std::string& error) const;
 
   // Writes `bytes` as the whole file `relative` ("zumei.csv",
