@@ -107,7 +107,9 @@ int YearOf(std::string_view date) {
   return year >= 1900 ? year : 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// XML text holds no control character but tab, line feed and carriage
+// return, so one comparison tells a blank.
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -224,7 +226,11 @@ struct GsiDemXmlReader::State {
   bool collecting = false;
   bool inTuples = false;
   bool inDem = false;
-  std::string pending;   // a tuple split between two pieces of text
+  // A tuple that reached the end of a piece of text: expat ends every piece
+  // at a line end, so nearly every tuple waits here for the next piece.
+  char pending[kMaxTupleText];
+  size_t pendingSize = 0;
+  std::string_view Pending() const { return {pending, pendingSize}; }
   std::vector<int32_t> tuples;
   int64_t tupleLimit = kMaxCellsPerFile;  // tuples the declared grid can hold
 
@@ -241,7 +247,7 @@ struct GsiDemXmlReader::State {
     type.clear(); mesh.clear(); srsName.clear(); lower.clear(); upper.clear();
     low.clear(); high.clear(); startPoint.clear(); order.clear(); rule.clear();
     sawStartPoint = sawSequenceRule = false;
-    pending.clear();
+    pendingSize = 0;
     year = 0;
     tupleLimit = kMaxCellsPerFile - fileCells;
   }
@@ -357,7 +363,7 @@ void XMLCALL GsiDemXmlReader::StartElement(void* data, const XML_Char* name, con
   }
   if (local == "tupleList") {
     s.inTuples = true;
-    s.pending.clear();
+    s.pendingSize = 0;
     return;
   }
   if (local == "type" || local == "mesh" || local == "lowerCorner" || local == "upperCorner" ||
@@ -377,8 +383,8 @@ void XMLCALL GsiDemXmlReader::EndElement(void* data, const XML_Char* name) {
   if (!s.inDem) return;
   if (local == "tupleList") {
     // A last tuple on the line of the end tag.
-    if (!s.pending.empty()) self->Tuple(s.pending);
-    s.pending.clear();
+    if (s.pendingSize > 0) self->Tuple(s.Pending());
+    s.pendingSize = 0;
     s.inTuples = false;
   } else if (local == "DEM") {
     self->FinishDem();
@@ -421,34 +427,36 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
   if (!s.inTuples) return;
   // Tuples are separated by blanks (one per line in GSI's files). Whole
   // tuples are read in place; only one split between two calls is copied.
-  long line = static_cast<long>(XML_GetCurrentLineNumber(self->parser_));
   size_t at = 0;
   while (at < chunk.size()) {
     if (IsBlank(chunk[at])) {
-      if (!s.pending.empty()) {
-        self->Tuple(s.pending);
-        s.pending.clear();
+      if (s.pendingSize > 0) {
+        self->Tuple(s.Pending());
+        s.pendingSize = 0;
         if (!s.error.empty()) break;
       }
-      if (chunk[at] == '\n') ++line;
       ++at;
     } else {
       size_t end = at;
       while (end < chunk.size() && !IsBlank(chunk[end])) ++end;
       std::string_view piece = chunk.substr(at, end - at);
-      if (end < chunk.size() && s.pending.empty()) {
+      if (end < chunk.size() && s.pendingSize == 0) {
         self->Tuple(piece);
-      } else if (s.pending.size() + piece.size() > kMaxTupleText) {
+      } else if (s.pendingSize + piece.size() > kMaxTupleText) {
         s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
       } else {
-        s.pending.append(piece);
+        std::memcpy(s.pending + s.pendingSize, piece.data(), piece.size());
+        s.pendingSize += piece.size();
       }
       at = end;
     }
     if (!s.error.empty()) break;
   }
   if (!s.error.empty()) {
-    s.errorLine = line;
+    // The line of the fault: the text's first line, and the lines before
+    // the fault within it (looked up only here, as it costs a scan).
+    s.errorLine = static_cast<long>(XML_GetCurrentLineNumber(self->parser_)) +
+                  static_cast<long>(std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     XML_StopParser(self->parser_, XML_FALSE);
   }
 }
