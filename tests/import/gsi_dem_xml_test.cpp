@@ -81,7 +81,7 @@ TEST(GsiDemXml, EveryKindGivesItsGridGeometryAndDatum) {
     EXPECT_DOUBLE_EQ(c.west, g.originLon);
     EXPECT_NEAR((c.north - c.south) / c.rows, -g.latStep, 1e-12);
     EXPECT_NEAR((c.east - c.west) / c.cols, g.lonStep, 1e-12);
-    EXPECT_FLOAT_EQ(12.34f, g.At(0, 2));
+    EXPECT_EQ(1234, g.At(0, 2));
     EXPECT_TRUE(std::isnan(g.At(0, 3)));  // after the last tuple
   }
 }
@@ -98,13 +98,13 @@ TEST(GsiDemXml, TuplesStartAtTheStartPointAndMarkNoData) {
   std::vector<SourceGrid> grids = Read(f.Xml());
   ASSERT_EQ(1u, grids.size());
   const SourceGrid& g = grids[0];
-  std::vector<float> expected = {NAN, NAN, NAN, NAN,   //
-                                 NAN, NAN, 1.5, 2.5,   //
-                                 NAN, NAN, 3.25, NAN};
+  std::vector<double> expected = {NAN, NAN, NAN, NAN,   //
+                                  NAN, NAN, 150, 250,   //
+                                  NAN, NAN, 325, NAN};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     if (std::isnan(expected[i])) EXPECT_TRUE(std::isnan(g.values[i])) << g.values[i];
-    else EXPECT_FLOAT_EQ(expected[i], g.values[i]);
+    else EXPECT_EQ(expected[i], g.values[i]);
   }
 }
 
@@ -123,7 +123,7 @@ TEST(GsiDemXml, PiecesThatSplitLinesAndCharactersReadTheSame) {
       if (std::isnan(whole[0].values[i])) EXPECT_TRUE(std::isnan(split[0].values[i])) << i;
       else EXPECT_EQ(whole[0].values[i], split[0].values[i]) << i;
     }
-    EXPECT_FLOAT_EQ(7.5f, split[0].values[8]);
+    EXPECT_EQ(750, split[0].values[8]);
   }
 }
 
@@ -147,9 +147,9 @@ TEST(GsiDemXml, ShiftJisFilesReadLikeUtf8Ones) {
   std::vector<SourceGrid> grids = Read(sjis, 5);
   ASSERT_EQ(1u, grids.size());
   EXPECT_TRUE(std::isnan(grids[0].values[0]));
-  EXPECT_FLOAT_EQ(4.5f, grids[0].values[1]);
+  EXPECT_EQ(450, grids[0].values[1]);
   EXPECT_TRUE(std::isnan(grids[0].values[2]));
-  EXPECT_FLOAT_EQ(2.0f, grids[0].values[3]);
+  EXPECT_EQ(200, grids[0].values[3]);
   EXPECT_EQ("DEM10", grids[0].kind);  // from 10mメッシュ in the type element
 }
 
@@ -179,7 +179,7 @@ TEST(GsiDemXml, MalformedFilesNameTheFileAndLine) {
   const Case cases[] = {
       {truncated, "f.xml:" + std::to_string(lines) + ": malformed XML: "},
       {"<Dataset><DEM></Dataset>", "f.xml:1: malformed XML: mismatched tag"},
-      {tooMany.Xml(), ": 7 tuples for 6 cells from the start point"},
+      {tooMany.Xml(), ": more tuples than the 6 cells the grid can hold"},
       {badValue.Xml(), "f.xml:" + tupleLine + ": tuple value is not a number: \"地表面,abc\""},
       {noComma.Xml(), ": tuple without a comma"},
       {unknownDatum.Xml(), ": unknown geodetic system srsName=\"fguuid:somewhere.xy\""},
@@ -189,6 +189,215 @@ TEST(GsiDemXml, MalformedFilesNameTheFileAndLine) {
     std::string error = ErrorOf(c.xml);
     EXPECT_NE(std::string::npos, error.find(c.expected)) << "expected \"" << c.expected << "\" in \"" << error << "\"";
   }
+}
+
+}  // namespace
+}  // namespace dovrelt::import
+
+// ---- values, layout rules, all or nothing, hostile sizes ----------------------
+
+namespace dovrelt::import {
+namespace {
+
+DemFixture Small() {
+  DemFixture f;
+  f.cols = 3, f.rows = 2;
+  f.south = 35.0, f.west = 139.0, f.north = 35.002, f.east = 139.003;
+  return f;
+}
+
+TEST(GsiDemXml, ValuesAreExactHundredthsAndOutOfRangeIsNoData) {
+  DemFixture f = Small();
+  f.tuples = {"地表面,1099.95", "地表面,-1.23", "海水底面,-12.50", "地表面,inf", "地表面,20000000.00", "地表面,-9999.00"};
+  std::vector<SourceGrid> grids = Read(f.Xml());
+  ASSERT_EQ(1u, grids.size());
+  EXPECT_EQ(109995, grids[0].values[0]);
+  EXPECT_EQ(-123, grids[0].values[1]);
+  for (size_t i = 2; i < 6; ++i) EXPECT_TRUE(std::isnan(grids[0].values[i])) << i << ": " << grids[0].values[i];
+}
+
+// Only "Linear" in the order "+x-y" is read; any other would place the rows
+// or columns mirrored.
+TEST(GsiDemXml, OtherSequenceRulesAreRefused) {
+  DemFixture f = Small();
+  f.tuples = Tuples(6, "地表面", "1.00");
+  const std::string good = "<gml:sequenceRule order=\"+x-y\">Linear</gml:sequenceRule>";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<gml:sequenceRule order=\"+x+y\">Linear</gml:sequenceRule>", "sequence rule \"Linear\" order \"+x+y\""},
+      {"<gml:sequenceRule order=\"-x-y\">Linear</gml:sequenceRule>", "order \"-x-y\" is not Linear +x-y"},
+      {"<gml:sequenceRule order=\"+x-y\">Boustrophedonic</gml:sequenceRule>", "sequence rule \"Boustrophedonic\""},
+      {"<gml:sequenceRule>Linear</gml:sequenceRule>", "order \"\" is not Linear +x-y"},
+      {"", "DEM without a gml:sequenceRule"},
+  };
+  for (const auto& [rule, expected] : cases) {
+    std::string xml = f.Xml();
+    xml.replace(xml.find(good), good.size(), rule);
+    std::string error = ErrorOf(xml);
+    EXPECT_NE(std::string::npos, error.find(expected)) << "expected \"" << expected << "\" in \"" << error << "\"";
+  }
+}
+
+// Tuples are separated by any blanks; the last one may share the line of the
+// end tag, and a tuple may be split between two pieces.
+TEST(GsiDemXml, ALastTupleOnTheLineOfTheEndTagIsKept) {
+  DemFixture f = Small();
+  f.tuples = {"地表面,1.00", "地表面,2.00  地表面,3.00"};
+  std::string xml = f.Xml();
+  xml.replace(xml.find("3.00\n</gml:tupleList>"), 5, "3.00 \t地表面,4.25");
+  for (size_t piece : {size_t{1} << 16, size_t{3}}) {
+    std::vector<SourceGrid> grids = Read(xml, piece);
+    ASSERT_EQ(1u, grids.size());
+    EXPECT_EQ((std::vector<double>{100, 200, 300, 425}),
+              std::vector<double>(grids[0].values.begin(), grids[0].values.begin() + 4));
+    EXPECT_TRUE(std::isnan(grids[0].values[4]));
+  }
+}
+
+// A file that fails anywhere hands over none of its DEM elements, not even
+// the sound ones before the fault.
+TEST(GsiDemXml, AFileThatFailsAnywhereDeliversNothing) {
+  DemFixture f = Small();
+  f.tuples = Tuples(6, "地表面", "1.00");
+  std::string xml = f.Xml();
+  // Two DEM elements, the first one sound.
+  size_t demStart = xml.find("<DEM "), demEnd = xml.find("</DEM>") + 6;
+  std::string dem = xml.substr(demStart, demEnd - demStart);
+  std::string twice = xml;
+  twice.insert(demEnd, "\n" + dem);
+  ASSERT_EQ(2u, Read(twice).size());
+
+  std::string secondTooMany = twice;
+  secondTooMany.insert(secondTooMany.rfind("</gml:tupleList>"), "地表面,9.00\n");
+  std::string secondBadValue = twice;
+  secondBadValue.replace(secondBadValue.rfind("1.00\n</gml:tupleList>"), 4, "9.x");
+  const std::pair<std::string, std::string> cases[] = {
+      {twice + "<junk/>", "junk after document element"},
+      {twice.substr(0, twice.size() - 12), "malformed XML"},
+      {secondTooMany, "more tuples than the 6 cells"},
+      {secondBadValue, "not a number"},
+  };
+  for (const auto& [text, expected] : cases) {
+    int delivered = 0;
+    std::string error = "(no error)";
+    try {
+      GsiDemXmlReader reader("f.xml", [&](SourceGrid&&) { ++delivered; });
+      // In pieces, as a ZIP entry arrives: the first DEM ends long before the fault.
+      for (size_t at = 0; at < text.size(); at += 97)
+        reader.Feed(text.data() + at, std::min<size_t>(97, text.size() - at), at + 97 >= text.size());
+    } catch (const ImportError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(0, delivered) << expected;
+    EXPECT_NE(std::string::npos, error.find(expected)) << "expected \"" << expected << "\" in \"" << error << "\"";
+  }
+}
+
+// What a file declares is checked before anything is made for it; numbers
+// at the edge of int and beyond are messages, not overflows.
+TEST(GsiDemXml, DeclaredSizesBeyondTheLimitsAreMessages) {
+  DemFixture f = Small();
+  f.tuples = Tuples(2, "地表面", "1.00");
+  std::string manyDems = f.Xml();
+  {
+    size_t begin = manyDems.find("<DEM "), end = manyDems.find("</DEM>") + 6;
+    std::string dem = manyDems.substr(begin, end - begin);
+    std::string more;
+    for (int i = 0; i < 256; ++i) more += dem;
+    manyDems.insert(end, more);
+  }
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string xml = f.Xml();
+    xml.replace(xml.find(from), from.size(), to);
+    return xml;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {with("<gml:high>2 1</gml:high>", "<gml:high>99999 99999</gml:high>"), "grid envelope of 100000 x 100000 cells"},
+      {with("<gml:high>2 1</gml:high>", "<gml:high>29999 29999</gml:high>"), "(at most 4194304 cells a file)"},
+      {with("<gml:high>2 1</gml:high>", "<gml:high>2147483647 2147483647</gml:high>"), "grid envelope of"},
+      {with("<gml:low>0 0</gml:low>", "<gml:low>-2147483648 0</gml:low>"), "grid envelope of"},
+      {with("<gml:high>2 1</gml:high>", "<gml:high>9223372036854775807 1</gml:high>"), "out of range"},
+      {with("<gml:high>2 1</gml:high>", "<gml:high>99999999999999999999 1</gml:high>"), "without a gml:GridEnvelope"},
+      {with("<gml:startPoint>0 0</gml:startPoint>", "<gml:startPoint>2147483647 -2147483648</gml:startPoint>"),
+       "gml:startPoint outside the grid"},
+      {with("35.002000000 139.003000000", "2147483647 139.003"), "outside the earth's latitudes"},
+      {with("35.002000000 139.003000000", "1e999 139.003"), "gml:Envelope of two corners"},
+      {with("<mesh>533945</mesh>", "<mesh>" + std::string(300, 'x') + "</mesh>"), "longer than 256 characters"},
+      {with("地表面,1.00", "地表面," + std::string(200, '1')), "tuple longer than 128 characters"},
+      {with("<Dataset ", "<!DOCTYPE Dataset [<!ENTITY a \"aaaa\">]>\n<Dataset "), "document type declaration"},
+      {manyDems, "more than 256 DEM elements in one file"},
+  };
+  for (const auto& [xml, expected] : cases) {
+    std::string error = ErrorOf(xml);
+    EXPECT_NE(std::string::npos, error.find(expected)) << "expected \"" << expected << "\" in \"" << error << "\"";
+  }
+}
+
+// Long runs of blanks inside collected text and between tuples cost no
+// memory, and a run of markup that never ends is stopped at its limit.
+TEST(GsiDemXml, LongRunsOfTextKeepMemoryBounded) {
+  DemFixture f = Small();
+  f.tuples = Tuples(6, "地表面", "5.00");
+  std::string xml = f.Xml();
+  size_t mesh = xml.find("533945</mesh>"), tuples = xml.find("地表面,5.00");
+  const std::string blanks(1 << 20, ' ');
+  constexpr int kMiB = 48;
+  std::vector<SourceGrid> grids;
+  GsiDemXmlReader reader("f.xml", [&](SourceGrid&& g) { grids.push_back(std::move(g)); });
+  reader.Feed(xml.data(), mesh, false);
+  for (int i = 0; i < kMiB; ++i) reader.Feed(blanks.data(), blanks.size(), false);
+  reader.Feed(xml.data() + mesh, tuples - mesh, false);
+  for (int i = 0; i < kMiB; ++i) reader.Feed(blanks.data(), blanks.size(), false);
+  reader.Feed(xml.data() + tuples, xml.size() - tuples, true);
+  ASSERT_EQ(1u, grids.size());
+  EXPECT_EQ("533945", grids[0].id);
+  EXPECT_EQ(500, grids[0].values[5]);
+
+  // A comment without an end.
+  GsiDemXmlReader endless("e.xml", [](SourceGrid&&) {});
+  std::string error;
+  try {
+    endless.Feed("<Dataset><!--", 13, false);
+    for (int i = 0; i < 64; ++i) endless.Feed(blanks.data(), blanks.size(), false);
+  } catch (const ImportError& e) {
+    error = e.what();
+  }
+  EXPECT_NE(std::string::npos, error.find("e.xml:1: markup longer than 16 MiB")) << error;
+}
+
+TEST(GsiDemXml, TheDataYearIsTheLatestDateOfTheFile) {
+  DemFixture f = Small();
+  f.tuples = Tuples(6, "地表面", "1.00");
+  std::string xml = f.Xml();
+  xml.insert(xml.find("<type>"),
+             "<lfSpanFr gml:id=\"DEM001-1\"><gml:timePosition>2014-10-01</gml:timePosition></lfSpanFr>\n"
+             "<devDate gml:id=\"DEM001-2\"><gml:timePosition>2016-10-01</gml:timePosition></devDate>\n");
+  GsiDemXmlReader reader("f.xml", [](SourceGrid&&) {});
+  reader.Feed(xml.data(), xml.size(), true);
+  EXPECT_EQ(2016, reader.DataYear());
+  GsiDemXmlReader undated("g.xml", [](SourceGrid&&) {});
+  std::string plain = f.Xml();
+  undated.Feed(plain.data(), plain.size(), true);
+  EXPECT_EQ(0, undated.DataYear());
+}
+
+// The product name comes from the file's own name in any case, else from
+// the archives around it, and must agree with the element's resolution.
+TEST(GsiDemXml, KindFromTheNameInAnyCase) {
+  struct Case {
+    const char* label;
+    const char* type;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"/home/u/fg-gml-5339-45-dem10b-20161001.xml", "10mメッシュ（標高）", "DEM10B"},
+      {"FG-GML-5339-45-DEM10B.zip/FG-GML-5339-45-dem10b-20161001.xml", "10mメッシュ（標高）", "DEM10B"},
+      {"FG-GML-5339-45-DEM5A.zip/inner.zip/53394511.xml", "5mメッシュ（標高）", "DEM5A"},
+      {"DEM5A/FG-GML-5339-45-DEM10A-20161001.xml", "10mメッシュ（標高）", "DEM10A"},
+      {"dem5a-pack.zip/x.xml", "10mメッシュ（標高）", "DEM10"},  // the name says 5 m, the file 10 m
+      {"x.xml", "5mメッシュ（標高）", "DEM5"},
+      {"x.xml", "", "DEM"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kind, DemKindOf(c.label, c.type)) << c.label;
 }
 
 }  // namespace

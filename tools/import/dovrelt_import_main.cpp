@@ -11,13 +11,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "build_info.hpp"
 #include "tools/import/gsi_dem_xml.hpp"
+#include "tools/import/header_years.hpp"
+#include "tools/import/output_folder.hpp"
 #include "tools/import/raster_source.hpp"
 #include "tools/import/sheet_resampler.hpp"
 #include "tools/import/zip_archive.hpp"
@@ -39,7 +42,8 @@ constexpr const char* kUsage =
     "                the mean of the source cells inside it\n"
     "  --keep-datum  keep the source datum (default: carry to the Tokyo datum\n"
     "                of the CD, EPSG:4301)\n"
-    "  --help        show this text\n";
+    "  --help        show this text\n"
+    "  --version     show the version\n";
 
 struct Options {
   bool nearest = false;
@@ -84,7 +88,8 @@ std::string SheetName(const SheetCells& cells) {
 
 class Importer {
  public:
-  explicit Importer(const Options& options) : options_(options), resampler_(options.nearest, options.keepDatum) {}
+  Importer(const Options& options, const OutputFolder& output)
+      : options_(options), output_(output), resampler_(options.nearest, options.keepDatum) {}
 
   void ReadInput(const std::string& path, int number, int total) {
     std::cerr << "dovrelt-import: [" << number << "/" << total << "] " << path << "\n";
@@ -99,7 +104,7 @@ class Importer {
       } else if (EndsWithNoCase(path, ".xml")) {
         ++tally_.files;
         int before = tally_.meshes;
-        GsiDemXmlReader::ReadFile(path, path, [&](SourceGrid&& grid) { Take(grid); });
+        years_.Note(GsiDemXmlReader::ReadFile(path, path, [&](SourceGrid&& grid) { Take(grid); }));
         if (tally_.meshes == before) Skip(path + ": no DEM element");
       } else if (IsRaster(path)) {
         ++tally_.files;
@@ -121,12 +126,13 @@ class Importer {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
     std::string index, error;
+    const std::string years = years_.Field(std::getenv("SOURCE_DATE_EPOCH"));
     long cells = 0;
     int written = 0;
     for (const auto& [code, entry] : order) {
       SheetResampler::Tenths(entry->second, tenths.data());
-      std::string bytes = mesh_cd::SheetFileBytes(entry->first, tenths.data(), years_);
-      if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, entry->first), bytes, error)) {
+      std::string bytes = mesh_cd::SheetFileBytes(entry->first, tenths.data(), years);
+      if (!output_.Write(mesh_cd::SheetPath("", entry->first), bytes, error)) {
         std::cerr << "dovrelt-import: " << error << "\n";
         return 1;
       }
@@ -136,7 +142,7 @@ class Importer {
       if (written % 25 == 0 || written == static_cast<int>(order.size()))
         std::cerr << "dovrelt-import: sheets written " << written << "/" << order.size() << "\n";
     }
-    if (written > 0 && !mesh_cd::WriteWholeFile(fs::path(options_.output) / "zumei.csv", index, error)) {
+    if (written > 0 && !output_.Write("zumei.csv", index, error)) {
       std::cerr << "dovrelt-import: " << error << "\n";
       return 1;
     }
@@ -178,6 +184,7 @@ class Importer {
       try {
         GsiDemXmlReader reader(label, [&](SourceGrid&& grid) { Take(grid); });
         read([&](const char* bytes, size_t size, bool last) { reader.Feed(bytes, size, last); });
+        years_.Note(reader.DataYear());
         if (tally_.meshes == before) Skip(label + ": no DEM element");
       } catch (const ImportError& e) {
         Skip(e.what());
@@ -186,23 +193,14 @@ class Importer {
     WalkZipArchive(path, path, visitor);
   }
 
-  // The three year fields of a sheet header (survey, edition, revision on
-  // the old CD): the year of this import, since readers want digits there.
-  static std::string ImportYears() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    std::string year = std::to_string(1900 + parts.tm_year);
-    return year + year + year;
-  }
-
   const Options& options_;
-  const std::string years_ = ImportYears();
+  const OutputFolder& output_;
+  HeaderYears years_;  // of the sources read
   SheetResampler resampler_;
   Tally tally_;
 };
 
-bool ParseArguments(int argc, char** argv, Options& options, bool& help) {
+bool ParseArguments(int argc, char** argv, Options& options, bool& help, bool& version) {
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -211,6 +209,7 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& help) {
       else if (arg == "--nearest") options.nearest = true;
       else if (arg == "--keep-datum") options.keepDatum = true;
       else if (arg == "--help" || arg == "-h") help = true;
+      else if (arg == "--version") version = true;
       else {
         std::cerr << "dovrelt-import: unknown option " << arg << "\n";
         return false;
@@ -221,7 +220,7 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& help) {
       options.inputs.push_back(arg);
     }
   }
-  if (help) return true;
+  if (help || version) return true;
   if (options.output.empty() || options.inputs.empty()) {
     std::cerr << "dovrelt-import: give an output folder and at least one input\n";
     return false;
@@ -233,8 +232,8 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& help) {
 
 int main(int argc, char** argv) {
   Options options;
-  bool help = false;
-  if (!ParseArguments(argc, argv, options, help)) {
+  bool help = false, version = false;
+  if (!ParseArguments(argc, argv, options, help, version)) {
     std::cerr << kUsage;
     return 2;
   }
@@ -242,10 +241,21 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  if (version) {
+    std::cout << "dovrelt-import " << dovrelt::kProgramVersion << "\n";
+    return 0;
+  }
+  // A folder that cannot be written is found before any input is read.
+  OutputFolder output(options.output);
+  std::string error;
+  if (!output.Check(error)) {
+    std::cerr << "dovrelt-import: " << error << "\n";
+    return 1;
+  }
   GDALAllRegister();
   int status;
   {
-    Importer importer(options);
+    Importer importer(options, output);
     int total = static_cast<int>(options.inputs.size());
     for (int i = 0; i < total; ++i) importer.ReadInput(options.inputs[static_cast<size_t>(i)], i + 1, total);
     status = importer.Finish();

@@ -7,7 +7,7 @@
 //       <gml:gridDomain>...<gml:GridEnvelope><gml:low>0 0</gml:low>
 //         <gml:high>COLS-1 ROWS-1</gml:high></gml:GridEnvelope>...</gml:gridDomain>
 //       <gml:rangeSet><gml:DataBlock>...<gml:tupleList>
-//         TYPE,VALUE (one per line)
+//         TYPE,VALUE (one per line; any blanks separate them)
 //       </gml:tupleList></gml:DataBlock></gml:rangeSet>
 //       <gml:coverageFunction><gml:GridFunction>
 //         <gml:sequenceRule order="+x-y">Linear</gml:sequenceRule>
@@ -18,20 +18,33 @@
 // cell startPoint (column X, row Y); the cells before it and after the last
 // tuple have no data. Because the start point comes after the tuples, the
 // values are kept in reading order and placed when the DEM element ends.
-// A tuple has no data when its value is -9999 or its type is データなし,
-// 海水面 or 海水底面 (the CD marks sea as no data as well).
+// A tuple has no data when its value is -9999 or less, inf or nan, beyond
+// ±10,000 km, or its type is データなし, 海水面 or 海水底面 (the CD marks sea as
+// no data as well). Values are read exactly, in hundredths of a metre.
+//
+// A file is all or nothing: its grids are handed over only after the parser
+// has seen the end of the file without a fault. Every size the file declares
+// is checked against import_limits.hpp before anything is allocated for it,
+// element text is kept only up to a limit, and a DTD is refused (GSI files
+// have none), so no entity can expand.
 #include "tools/import/gsi_dem_xml.hpp"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <vector>
+
+#include "tools/import/decimal_hundredths.hpp"
+#include "tools/import/import_limits.hpp"
 
 namespace dovrelt::import {
 
@@ -50,19 +63,58 @@ std::string_view Trim(std::string_view text) {
   return text.substr(start, end - start + 1);
 }
 
-// Two blank-separated numbers, or nothing.
-template <typename T>
-std::optional<std::pair<T, T>> NumberPair(std::string_view text) {
+// Two blank-separated integers, or nothing; a number beyond int64_t is
+// not one.
+std::optional<std::pair<int64_t, int64_t>> IntegerPair(std::string_view text) {
   text = Trim(text);
   size_t gap = text.find_first_of(" \t\r\n");
   if (gap == std::string_view::npos) return std::nullopt;
   std::string_view first = text.substr(0, gap), second = Trim(text.substr(gap));
-  T a{}, b{};
+  int64_t a = 0, b = 0;
   auto r1 = std::from_chars(first.data(), first.data() + first.size(), a);
   auto r2 = std::from_chars(second.data(), second.data() + second.size(), b);
   if (r1.ec != std::errc() || r1.ptr != first.data() + first.size()) return std::nullopt;
   if (r2.ec != std::errc() || r2.ptr != second.data() + second.size()) return std::nullopt;
-  return std::pair<T, T>{a, b};
+  return std::pair<int64_t, int64_t>{a, b};
+}
+
+// Two blank-separated finite decimal numbers (a latitude and a longitude),
+// or nothing.
+std::optional<std::pair<double, double>> CornerPair(std::string_view text) {
+  text = Trim(text);
+  size_t gap = text.find_first_of(" \t\r\n");
+  if (gap == std::string_view::npos) return std::nullopt;
+  std::string_view first = text.substr(0, gap), second = Trim(text.substr(gap));
+  double a = 0, b = 0;
+  auto r1 = std::from_chars(first.data(), first.data() + first.size(), a);
+  auto r2 = std::from_chars(second.data(), second.data() + second.size(), b);
+  if (r1.ec != std::errc() || r1.ptr != first.data() + first.size()) return std::nullopt;
+  if (r2.ec != std::errc() || r2.ptr != second.data() + second.size()) return std::nullopt;
+  if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+  return std::pair<double, double>{a, b};
+}
+
+// The year of a gml:timePosition ("2016-10-01"), or 0.
+int YearOf(std::string_view date) {
+  date = Trim(date);
+  if (date.size() < 4) return 0;
+  int year = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (date[i] < '0' || date[i] > '9') return 0;
+    year = year * 10 + (date[i] - '0');
+  }
+  if (date.size() > 4 && date[4] != '-') return 0;
+  return year >= 1900 ? year : 0;
+}
+
+// XML text holds no control character but tab, line feed and carriage
+// return, so one comparison tells a blank.
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
 }
 
 // The GSI names of the geodetic systems, as PROJ knows them.
@@ -114,8 +166,7 @@ int XMLCALL ConvertShiftJisPair(void*, const char* bytes) {
 }
 
 bool IsShiftJisName(std::string_view name) {
-  std::string upper;
-  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string upper = Upper(name);
   return upper == "SHIFT_JIS" || upper == "SHIFT-JIS" || upper == "SJIS" || upper == "X-SJIS" ||
          upper == "WINDOWS-31J" || upper == "CP932" || upper == "MS_KANJI";
 }
@@ -136,29 +187,69 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 }  // namespace
 
-// What the reader knows about the DEM element it is in.
+// A tuple without data, among the tuples kept as whole hundredths.
+constexpr int32_t kNoDataTuple = INT32_MIN;
+
+std::string DemKindOf(std::string_view label, std::string_view type) {
+  // The resolution the element states.
+  std::string_view stated = type.find("10m") != std::string_view::npos ? "DEM10"
+                            : type.find("5m") != std::string_view::npos ? "DEM5"
+                            : type.find("1m") != std::string_view::npos ? "DEM1"
+                                                                        : "";
+  // Product names by length, so that DEM10A is not taken for DEM1A.
+  static const char* const kKinds[] = {"DEM10A", "DEM10B", "DEM5A", "DEM5B", "DEM5C", "DEM1A"};
+  // From the file's own name outwards through the archives around it.
+  size_t end = label.size();
+  while (end > 0) {
+    size_t cut = label.find_last_of("/\\", end - 1);
+    size_t begin = cut == std::string_view::npos ? 0 : cut + 1;
+    std::string part = Upper(label.substr(begin, end - begin));
+    for (const char* kind : kKinds) {
+      std::string_view k(kind);
+      if (part.find(k) == std::string::npos) continue;
+      if (stated.empty() || k.substr(0, k.size() - 1) == stated) return std::string(k);
+    }
+    if (cut == std::string_view::npos) break;
+    end = cut;
+  }
+  return stated.empty() ? "DEM" : std::string(stated);
+}
+
+// What the reader knows about the file and the DEM element it is in.
 struct GsiDemXmlReader::State {
   std::string label;
   std::function<void(SourceGrid&&)> onMesh;
   std::string error;     // set by a callback, thrown after the parser stops
   long errorLine = 0;    // its line; 0: the parser's position
-  long line = 0;         // the line of the tuple being read
+  size_t sinceCallback = 0;  // bytes fed since the parser last called back
   std::string text;      // the text of the element being collected
   bool collecting = false;
   bool inTuples = false;
   bool inDem = false;
-  std::string pending;   // an incomplete tuple line
-  std::vector<float> tuples;
+  // A tuple that reached the end of a piece of text: expat ends every piece
+  // at a line end, so nearly every tuple waits here for the next piece.
+  char pending[kMaxTupleText];
+  size_t pendingSize = 0;
+  std::string_view Pending() const { return {pending, pendingSize}; }
+  std::vector<int32_t> tuples;
+  int64_t tupleLimit = kMaxCellsPerFile;  // tuples the declared grid can hold
 
-  std::string type, mesh, srsName, lower, upper, low, high, startPoint, order;
-  bool sawStartPoint = false;
+  std::string type, mesh, srsName, lower, upper, low, high, startPoint, order, rule;
+  bool sawStartPoint = false, sawSequenceRule = false;
+  int year = 0;            // of this DEM element's dates
+  int64_t fileCells = 0;   // cells of the grids made so far
+  int dataYear = 0;        // of the grids handed over
+  std::vector<SourceGrid> grids;  // made, waiting for the end of the file
+  std::vector<int> gridYears;
 
   void ResetDem() {
     tuples.clear();
     type.clear(); mesh.clear(); srsName.clear(); lower.clear(); upper.clear();
-    low.clear(); high.clear(); startPoint.clear(); order.clear();
-    sawStartPoint = false;
-    pending.clear();
+    low.clear(); high.clear(); startPoint.clear(); order.clear(); rule.clear();
+    sawStartPoint = sawSequenceRule = false;
+    pendingSize = 0;
+    year = 0;
+    tupleLimit = kMaxCellsPerFile - fileCells;
   }
 };
 
@@ -173,6 +264,7 @@ GsiDemXmlReader::GsiDemXmlReader(std::string label, std::function<void(SourceGri
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, &GsiDemXmlReader::StartElement, &GsiDemXmlReader::EndElement);
   XML_SetCharacterDataHandler(parser_, &GsiDemXmlReader::Characters);
+  XML_SetStartDoctypeDeclHandler(parser_, &GsiDemXmlReader::StartDoctype);
   XML_SetUnknownEncodingHandler(parser_, &UnknownEncoding, nullptr);
 }
 
@@ -185,27 +277,51 @@ void GsiDemXmlReader::Fail(const std::string& why) const {
   throw ImportError(state_->label + ":" + std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " + why);
 }
 
+void GsiDemXmlReader::Stop(const std::string& why) {
+  if (state_->error.empty()) state_->error = why;
+  XML_StopParser(parser_, XML_FALSE);
+}
+
+int GsiDemXmlReader::DataYear() const { return state_->dataYear; }
+
 void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
-  // Large buffers go in slices that fit the parser's int length.
-  constexpr size_t kSlice = 1 << 20;
+  State& s = *state_;
+  // Pieces of at most 64 KiB, so that a run of markup without a callback is
+  // noticed before expat has gathered much more than the limit of it.
+  constexpr size_t kSlice = 1 << 16;
   do {
     size_t n = size < kSlice ? size : kSlice;
     bool final = last && n == size;
+    s.sinceCallback += n;
+    if (s.sinceCallback > kMaxMarkupBytes + kSlice)
+      Fail("markup longer than " + std::to_string(kMaxMarkupBytes >> 20) + " MiB");
     if (XML_Parse(parser_, bytes, static_cast<int>(n), final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-      if (!state_->error.empty()) {
-        if (state_->errorLine > 0)
-          throw ImportError(state_->label + ":" + std::to_string(state_->errorLine) + ": " + state_->error);
-        Fail(state_->error);
+      if (!s.error.empty()) {
+        if (s.errorLine > 0)
+          throw ImportError(s.label + ":" + std::to_string(s.errorLine) + ": " + s.error);
+        Fail(s.error);
       }
       Fail(std::string("malformed XML: ") + XML_ErrorString(XML_GetErrorCode(parser_)));
     }
     bytes += n;
     size -= n;
   } while (size > 0);
+  if (!last) return;
+  // The whole file is sound: its grids go out now.
+  std::vector<SourceGrid> grids = std::move(s.grids);
+  s.grids.clear();
+  for (size_t i = 0; i < grids.size(); ++i) {
+    s.dataYear = std::max(s.dataYear, s.gridYears[i]);
+    try {
+      s.onMesh(std::move(grids[i]));
+    } catch (const std::exception& e) {
+      throw ImportError(s.label + ": " + e.what());
+    }
+  }
 }
 
-void GsiDemXmlReader::ReadFile(const std::string& path, const std::string& label,
-                               const std::function<void(SourceGrid&&)>& onMesh) {
+int GsiDemXmlReader::ReadFile(const std::string& path, const std::string& label,
+                              const std::function<void(SourceGrid&&)>& onMesh) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ImportError(label + ": cannot open the file");
   GsiDemXmlReader reader(label, onMesh);
@@ -218,13 +334,21 @@ void GsiDemXmlReader::ReadFile(const std::string& path, const std::string& label
     reader.Feed(buffer.data(), got, last);
     if (last) break;
   }
+  return reader.DataYear();
+}
+
+void XMLCALL GsiDemXmlReader::StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static_cast<GsiDemXmlReader*>(data)->Stop("a document type declaration is not accepted");
 }
 
 void XMLCALL GsiDemXmlReader::StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* self = static_cast<GsiDemXmlReader*>(data);
   State& s = *self->state_;
+  s.sinceCallback = 0;
   std::string_view local = LocalName(name);
   if (local == "DEM") {
+    if (s.grids.size() >= kMaxDemElementsPerFile)
+      return self->Stop("more than " + std::to_string(kMaxDemElementsPerFile) + " DEM elements in one file");
     s.ResetDem();
     s.inDem = true;
     return;
@@ -233,17 +357,18 @@ void XMLCALL GsiDemXmlReader::StartElement(void* data, const XML_Char* name, con
   if (local == "Envelope" || local == "sequenceRule") {
     for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
       std::string_view attr = LocalName(a[0]);
-      if (local == "Envelope" && attr == "srsName") s.srsName = a[1];
-      if (local == "sequenceRule" && attr == "order") s.order = a[1];
+      if (local == "Envelope" && attr == "srsName") s.srsName = std::string(a[1]).substr(0, kMaxElementText);
+      if (local == "sequenceRule" && attr == "order") s.order = std::string(a[1]).substr(0, kMaxElementText);
     }
   }
   if (local == "tupleList") {
     s.inTuples = true;
-    s.pending.clear();
+    s.pendingSize = 0;
     return;
   }
   if (local == "type" || local == "mesh" || local == "lowerCorner" || local == "upperCorner" ||
-      local == "low" || local == "high" || local == "startPoint") {
+      local == "low" || local == "high" || local == "startPoint" || local == "timePosition" ||
+      local == "sequenceRule") {
     s.collecting = true;
     s.text.clear();
   }
@@ -252,12 +377,14 @@ void XMLCALL GsiDemXmlReader::StartElement(void* data, const XML_Char* name, con
 void XMLCALL GsiDemXmlReader::EndElement(void* data, const XML_Char* name) {
   auto* self = static_cast<GsiDemXmlReader*>(data);
   State& s = *self->state_;
+  s.sinceCallback = 0;
   if (!s.error.empty()) return;
   std::string_view local = LocalName(name);
   if (!s.inDem) return;
   if (local == "tupleList") {
-    if (!Trim(s.pending).empty()) self->TupleLine(s.pending);
-    s.pending.clear();
+    // A last tuple on the line of the end tag.
+    if (s.pendingSize > 0) self->Tuple(s.Pending());
+    s.pendingSize = 0;
     s.inTuples = false;
   } else if (local == "DEM") {
     self->FinishDem();
@@ -270,8 +397,10 @@ void XMLCALL GsiDemXmlReader::EndElement(void* data, const XML_Char* name) {
     else if (local == "lowerCorner") s.lower = value;
     else if (local == "upperCorner") s.upper = value;
     else if (local == "low") s.low = value;
-    else if (local == "high") s.high = value;
+    else if (local == "high") s.high = value, self->FinishGrid();
     else if (local == "startPoint") s.startPoint = value, s.sawStartPoint = true;
+    else if (local == "sequenceRule") s.rule = value, s.sawSequenceRule = true;
+    else if (local == "timePosition") s.year = std::max(s.year, YearOf(value));
   }
   if (!s.error.empty()) XML_StopParser(self->parser_, XML_FALSE);
 }
@@ -279,86 +408,142 @@ void XMLCALL GsiDemXmlReader::EndElement(void* data, const XML_Char* name) {
 void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int length) {
   auto* self = static_cast<GsiDemXmlReader*>(data);
   State& s = *self->state_;
+  s.sinceCallback = 0;
   if (!s.error.empty()) return;
+  std::string_view chunk(text, static_cast<size_t>(length));
   if (s.collecting) {
-    s.text.append(text, static_cast<size_t>(length));
+    // Runs of blanks are kept as one, so only the text itself counts.
+    for (char c : chunk) {
+      if (IsBlank(c)) {
+        if (s.text.empty() || s.text.back() == ' ') continue;
+        c = ' ';
+      }
+      if (s.text.size() >= kMaxElementText)
+        return self->Stop("element text longer than " + std::to_string(kMaxElementText) + " characters");
+      s.text += c;
+    }
     return;
   }
   if (!s.inTuples) return;
-  std::string_view chunk(text, static_cast<size_t>(length));
-  s.line = static_cast<long>(XML_GetCurrentLineNumber(self->parser_));
-  // Whole lines are parsed in place; only a line split between two calls is copied.
-  for (;;) {
-    size_t end = chunk.find('\n');
-    if (end == std::string_view::npos) {
-      s.pending.append(chunk);
-      break;
-    }
-    if (s.pending.empty()) {
-      self->TupleLine(chunk.substr(0, end));
+  // Tuples are separated by blanks (one per line in GSI's files). Whole
+  // tuples are read in place; only one split between two calls is copied.
+  size_t at = 0;
+  while (at < chunk.size()) {
+    if (IsBlank(chunk[at])) {
+      if (s.pendingSize > 0) {
+        self->Tuple(s.Pending());
+        s.pendingSize = 0;
+        if (!s.error.empty()) break;
+      }
+      ++at;
     } else {
-      s.pending.append(chunk.substr(0, end));
-      self->TupleLine(s.pending);
-      s.pending.clear();
+      size_t end = at;
+      while (end < chunk.size() && !IsBlank(chunk[end])) ++end;
+      std::string_view piece = chunk.substr(at, end - at);
+      if (end < chunk.size() && s.pendingSize == 0) {
+        self->Tuple(piece);
+      } else if (s.pendingSize + piece.size() > kMaxTupleText) {
+        s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
+      } else {
+        std::memcpy(s.pending + s.pendingSize, piece.data(), piece.size());
+        s.pendingSize += piece.size();
+      }
+      at = end;
     }
-    if (!s.error.empty()) {
-      s.errorLine = s.line;
-      break;
-    }
-    chunk.remove_prefix(end + 1);
-    ++s.line;
+    if (!s.error.empty()) break;
   }
-  if (!s.error.empty()) XML_StopParser(self->parser_, XML_FALSE);
+  if (!s.error.empty()) {
+    // The line of the fault: the text's first line, and the lines before
+    // the fault within it (looked up only here, as it costs a scan).
+    s.errorLine = static_cast<long>(XML_GetCurrentLineNumber(self->parser_)) +
+                  static_cast<long>(std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    XML_StopParser(self->parser_, XML_FALSE);
+  }
 }
 
-void GsiDemXmlReader::TupleLine(std::string_view line) {
+void GsiDemXmlReader::Tuple(std::string_view tuple) {
   State& s = *state_;
-  line = Trim(line);
-  if (line.empty()) return;
-  size_t comma = line.find(',');
+  // The same limit whether or not the tuple came in one piece.
+  if (tuple.size() > kMaxTupleText) {
+    s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
+    return;
+  }
+  size_t comma = tuple.find(',');
   if (comma == std::string_view::npos) {
-    s.error = "tuple without a comma: \"" + std::string(line.substr(0, 40)) + "\"";
+    s.error = "tuple without a comma: \"" + std::string(tuple.substr(0, 40)) + "\"";
     return;
   }
-  std::string_view type = Trim(line.substr(0, comma));
-  std::string_view text = Trim(line.substr(comma + 1));
-  double value = 0;
-  auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-    s.error = "tuple value is not a number: \"" + std::string(line.substr(0, 40)) + "\"";
+  if (static_cast<int64_t>(s.tuples.size()) >= s.tupleLimit) {
+    s.error = "more tuples than the " + std::to_string(s.tupleLimit) + " cells the grid can hold";
     return;
   }
-  bool noData = value <= -9998.5 || type == "データなし" || type == "海水面" || type == "海水底面";
-  s.tuples.push_back(noData ? SourceGrid::NoData() : static_cast<float>(value));
+  std::string_view type = tuple.substr(0, comma);
+  Hundredths value = ParseHundredths(tuple.substr(comma + 1));
+  if (value.kind == DecimalKind::kNotANumber || value.kind == DecimalKind::kTooManyDecimals) {
+    s.error = std::string(value.kind == DecimalKind::kNotANumber ? "tuple value is not a number"
+                                                                 : "tuple value has more than two decimals") +
+              ": \"" + std::string(tuple.substr(0, 40)) + "\"";
+    return;
+  }
+  bool noData = value.kind == DecimalKind::kOutOfRange || value.hundredths <= -999850 || type == "データなし" ||
+                type == "海水面" || type == "海水底面";
+  s.tuples.push_back(noData ? kNoDataTuple : static_cast<int32_t>(value.hundredths));
+}
+
+// At the end of gml:high: the declared grid is checked before a tuple is kept.
+void GsiDemXmlReader::FinishGrid() {
+  State& s = *state_;
+  auto low = IntegerPair(s.low), high = IntegerPair(s.high);
+  if (!low || !high) return;  // FinishDem says so
+  // Values within ±2^40 cannot overflow on the way.
+  constexpr int64_t kBound = int64_t{1} << 40;
+  for (int64_t v : {low->first, low->second, high->first, high->second})
+    if (v < -kBound || v > kBound) return void(s.error = "grid envelope number out of range");
+  int64_t cols = high->first - low->first + 1, rows = high->second - low->second + 1;
+  if (cols <= 0 || rows <= 0 || cols > kMaxCellsPerFile || rows > kMaxCellsPerFile ||
+      cols * rows > kMaxCellsPerFile - s.fileCells)
+    return void(s.error = "grid envelope of " + std::to_string(cols) + " x " + std::to_string(rows) +
+                          " cells (at most " + std::to_string(kMaxCellsPerFile) + " cells a file)");
+  s.tupleLimit = std::min(s.tupleLimit, cols * rows);
 }
 
 void GsiDemXmlReader::FinishDem() {
   State& s = *state_;
-  auto lower = NumberPair<double>(s.lower), upper = NumberPair<double>(s.upper);
-  auto low = NumberPair<int>(s.low), high = NumberPair<int>(s.high);
+  auto lower = CornerPair(s.lower), upper = CornerPair(s.upper);
+  auto low = IntegerPair(s.low), high = IntegerPair(s.high);
   if (!lower || !upper) return void(s.error = "DEM without a gml:Envelope of two corners");
   if (!low || !high) return void(s.error = "DEM without a gml:GridEnvelope");
+  FinishGrid();
+  if (!s.error.empty()) return;
   std::optional<std::string> crs = CrsOfSrsName(s.srsName);
   if (!crs) return void(s.error = "unknown geodetic system srsName=\"" + s.srsName + "\"");
-  if (!s.order.empty() && s.order != "+x-y")
-    return void(s.error = "sequence rule order \"" + s.order + "\" is not +x-y");
-  int cols = high->first - low->first + 1, rows = high->second - low->second + 1;
-  if (cols <= 0 || rows <= 0 || cols > 100000 || rows > 100000)
-    return void(s.error = "grid envelope of " + std::to_string(cols) + " x " + std::to_string(rows) + " cells");
+  // Another order would put the rows or columns mirrored.
+  if (!s.sawSequenceRule) return void(s.error = "DEM without a gml:sequenceRule");
+  if (s.order != "+x-y" || s.rule != "Linear")
+    return void(s.error = "sequence rule \"" + s.rule + "\" order \"" + s.order + "\" is not Linear +x-y");
+  int64_t cols = high->first - low->first + 1, rows = high->second - low->second + 1;
+  auto onEarth = [](const std::pair<double, double>& corner) {
+    return corner.first >= -90 && corner.first <= 90 && corner.second >= -180 && corner.second <= 360;
+  };
+  if (!onEarth(*lower) || !onEarth(*upper))
+    return void(s.error = "envelope outside the earth's latitudes and longitudes");
   if (!(upper->first > lower->first && upper->second > lower->second))
     return void(s.error = "envelope upper corner is not north-east of the lower corner");
-  int startX = 0, startY = 0;
+  int64_t startX = 0, startY = 0;
   if (s.sawStartPoint) {
-    auto start = NumberPair<int>(s.startPoint);
+    auto start = IntegerPair(s.startPoint);
     if (!start) return void(s.error = "gml:startPoint is not two integers");
+    constexpr int64_t kBound = int64_t{1} << 40;
+    if (start->first < -kBound || start->first > kBound || start->second < -kBound || start->second > kBound)
+      return void(s.error = "gml:startPoint outside the grid");
     startX = start->first - low->first;
     startY = start->second - low->second;
   }
   if (startX < 0 || startX >= cols || startY < 0 || startY >= rows)
     return void(s.error = "gml:startPoint outside the grid");
-  size_t cells = static_cast<size_t>(rows) * cols;
-  size_t first = static_cast<size_t>(startY) * cols + startX;
-  if (s.tuples.size() > cells - first)
+  int64_t cells = rows * cols;
+  int64_t first = startY * cols + startX;
+  if (static_cast<int64_t>(s.tuples.size()) > cells - first)
     return void(s.error = std::to_string(s.tuples.size()) + " tuples for " + std::to_string(cells - first) +
                           " cells from the start point");
 
@@ -366,25 +551,21 @@ void GsiDemXmlReader::FinishDem() {
   grid.label = s.label;
   grid.crs = *crs;
   grid.id = s.mesh;
-  // The kind letter (A, B, C) is in the file name only; the element says 5 m or 10 m.
-  grid.kind = s.type.find("10m") != std::string::npos ? "DEM10" : s.type.find("5m") != std::string::npos ? "DEM5" : "DEM";
-  for (const char* kind : {"DEM10A", "DEM10B", "DEM5A", "DEM5B", "DEM5C", "DEM1A"})
-    if (s.label.find(kind) != std::string::npos) grid.kind = kind;
-  grid.rows = rows;
-  grid.cols = cols;
+  grid.kind = DemKindOf(s.label, s.type);
+  grid.rows = static_cast<int>(rows);
+  grid.cols = static_cast<int>(cols);
   grid.originLat = upper->first;
   grid.originLon = lower->second;
-  grid.latStep = -(upper->first - lower->first) / rows;
-  grid.lonStep = (upper->second - lower->second) / cols;
-  grid.values.assign(cells, SourceGrid::NoData());
-  std::copy(s.tuples.begin(), s.tuples.end(), grid.values.begin() + static_cast<std::ptrdiff_t>(first));
+  grid.latStep = -(upper->first - lower->first) / static_cast<double>(rows);
+  grid.lonStep = (upper->second - lower->second) / static_cast<double>(cols);
+  grid.values.assign(static_cast<size_t>(cells), SourceGrid::NoData());
+  double* out = grid.values.data() + first;
+  for (int32_t t : s.tuples) *out++ = t == kNoDataTuple ? SourceGrid::NoData() : static_cast<double>(t);
   s.tuples.clear();
-  // Nothing may unwind through the parser: a failure becomes this file's error.
-  try {
-    s.onMesh(std::move(grid));
-  } catch (const std::exception& e) {
-    s.error = e.what();
-  }
+  s.tuples.shrink_to_fit();
+  s.fileCells += cells;
+  s.grids.push_back(std::move(grid));
+  s.gridYears.push_back(s.year);
 }
 
 }  // namespace dovrelt::import

@@ -17,32 +17,49 @@ namespace dovrelt::import {
 class GsiDemXmlReader {
  public:
   // `label` names the file in messages; `onMesh` receives each DEM element
-  // of the file when its end tag has been read.
+  // of the file, in file order, once the whole file has been read and found
+  // sound: a file that fails anywhere delivers nothing.
   GsiDemXmlReader(std::string label, std::function<void(SourceGrid&&)> onMesh);
   ~GsiDemXmlReader();
   GsiDemXmlReader(const GsiDemXmlReader&) = delete;
   GsiDemXmlReader& operator=(const GsiDemXmlReader&) = delete;
 
-  // Feeds the next bytes of the file; `last` marks its end. Throws an
-  // ImportError naming the file and the line on malformed or truncated XML
-  // and on a DEM element this reader cannot place.
+  // Feeds the next bytes of the file; `last` marks its end, and that call
+  // hands over the meshes. Throws an ImportError naming the file and the
+  // line on malformed or truncated XML, on a DEM element this reader cannot
+  // place and on a size beyond the limits of import_limits.hpp.
   void Feed(const char* bytes, size_t size, bool last);
 
-  // Reads a whole file from disk through Feed.
-  static void ReadFile(const std::string& path, const std::string& label,
-                       const std::function<void(SourceGrid&&)>& onMesh);
+  // The latest year among the dates of the DEM elements handed over
+  // (gml:timePosition of lfSpanFr, devDate); 0 when they carry none.
+  int DataYear() const;
+
+  // Reads a whole file from disk through Feed; returns its DataYear.
+  static int ReadFile(const std::string& path, const std::string& label,
+                      const std::function<void(SourceGrid&&)>& onMesh);
 
  private:
   struct State;
   static void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes);
   static void XMLCALL EndElement(void* data, const XML_Char* name);
   static void XMLCALL Characters(void* data, const XML_Char* text, int length);
+  static void XMLCALL StartDoctype(void* data, const XML_Char* name, const XML_Char* sysid,
+                                   const XML_Char* pubid, int hasInternalSubset);
   [[noreturn]] void Fail(const std::string& why) const;
+  void Stop(const std::string& why);
+  void FinishGrid();
   void FinishDem();
-  void TupleLine(std::string_view line);
+  void Tuple(std::string_view tuple);
 
   XML_Parser parser_;
   State* state_;
 };
+
+// The product name of a file ("DEM10B"): from the file's own name in
+// `label` ("a.zip/FG-GML-5339-45-dem10b-20161001.xml"), any case, else from
+// the nearest archive around it that names one, as long as it agrees with
+// the resolution of the DEM element's type (`type`: "10mメッシュ（標高）");
+// else "DEM10" or "DEM5" from the type alone, or "DEM".
+std::string DemKindOf(std::string_view label, std::string_view type);
 
 }  // namespace dovrelt::import

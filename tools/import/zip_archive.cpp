@@ -1,6 +1,8 @@
 // ZIP walk. Each XML entry is streamed in 64 KiB pieces; a nested archive is
 // copied once to a temporary file (libzip needs random access) and walked
-// from there.
+// from there. The sizes an entry declares are checked against
+// import_limits.hpp before it is read, and what it gives against what it
+// declared while it is read; libzip checks the CRC at the end of the data.
 #include "tools/import/zip_archive.hpp"
 
 #include <zip.h>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/import/import_limits.hpp"
 #include "tools/import/source_grid.hpp"
 
 namespace dovrelt::import {
@@ -38,8 +41,50 @@ struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-// Nesting deeper than this is taken for a damaged or hostile archive.
-constexpr int kDeepestNesting = 8;
+std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Reads an entry to its end in pieces handed to `take` (which may be
+// empty); throws DamagedEntry when libzip fails or the entry gives more or
+// fewer bytes than it declared.
+class EntryPump {
+ public:
+  EntryPump(zip_file_t* entry, const std::string& label, zip_uint64_t declared)
+      : entry_(entry), label_(label), declared_(declared) {}
+
+  // The next piece, empty at the sound end of the entry.
+  std::pair<const char*, size_t> Next() {
+    zip_int64_t got = zip_fread(entry_, buffer_.data(), buffer_.size());
+    if (got < 0) Damaged(zip_file_strerror(entry_));
+    read_ += static_cast<zip_uint64_t>(got);
+    if (read_ > declared_) Damaged("longer than the " + std::to_string(declared_) + " bytes it declares");
+    if (got == 0 && read_ != declared_)
+      Damaged("ends after " + std::to_string(read_) + " of the " + std::to_string(declared_) + " bytes it declares");
+    return {buffer_.data(), static_cast<size_t>(got)};
+  }
+
+  // Reads what is left, for the damage it may hold.
+  void Drain() {
+    while (Next().second > 0) {
+    }
+  }
+
+ private:
+  [[noreturn]] void Damaged(const std::string& why) const {
+    throw DamagedEntry(label_ + ": damaged archive entry: " + why);
+  }
+
+  zip_file_t* entry_;
+  const std::string& label_;
+  zip_uint64_t declared_;
+  zip_uint64_t read_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(1 << 16);
+};
+
+// What DamagedEntry says after the label.
+std::string DamageOf(const DamagedEntry& e, const std::string& label) {
+  std::string what = e.what();
+  return what.compare(0, label.size() + 2, label + ": ") == 0 ? what.substr(label.size() + 2) : what;
+}
 
 void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, int depth) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -51,26 +96,46 @@ void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, i
     if (!name.empty() && name.back() == '/') continue;  // a folder
     bool xml = EndsWith(name, ".xml"), nested = EndsWith(name, ".zip");
     if (!xml && !nested) continue;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+      visitor.problem(entryLabel, std::string("damaged archive entry: ") + zip_strerror(archive));
+      continue;
+    }
+    uint64_t limit = xml ? kMaxXmlEntryBytes : kMaxNestedArchiveBytes;
+    if (stat.size > limit) {
+      visitor.problem(entryLabel, "entry of " + std::to_string(stat.size) + " bytes, more than the limit of " +
+                                      Mebibytes(limit) + " for " + (xml ? "an XML file" : "a nested archive"));
+      continue;
+    }
+    if (!xml && depth >= kDeepestNesting) {
+      visitor.problem(entryLabel, "archives nested deeper than " + std::to_string(kDeepestNesting));
+      continue;
+    }
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0));
     if (!entry) {
-      visitor.problem(entryLabel, zip_strerror(archive));
+      visitor.problem(entryLabel, std::string("damaged archive entry: ") + zip_strerror(archive));
       continue;
     }
+    EntryPump pump(entry.get(), entryLabel, stat.size);
     if (xml) {
-      visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-          zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-          if (got < 0) throw ImportError(entryLabel + ": damaged entry: " + zip_file_strerror(entry.get()));
-          bool last = got == 0;
-          feed(buffer.data(), static_cast<size_t>(got), last);
-          if (last) break;
-        }
-      });
-      continue;
-    }
-    if (depth >= kDeepestNesting) {
-      visitor.problem(entryLabel, "archives nested too deep");
+      try {
+        visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) {
+          for (;;) {
+            auto [bytes, size] = pump.Next();
+            try {
+              feed(bytes, size, size == 0);
+            } catch (const ImportError&) {
+              // Damage in the entry outranks what the reader made of it.
+              pump.Drain();
+              throw;
+            }
+            if (size == 0) break;
+          }
+        });
+      } catch (const DamagedEntry& e) {
+        visitor.problem(entryLabel, DamageOf(e, entryLabel));
+      }
       continue;
     }
     // The nested archive goes to an unnamed temporary file, not to memory:
@@ -80,19 +145,23 @@ void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, i
       visitor.problem(entryLabel, "no temporary file for the nested archive");
       continue;
     }
-    std::vector<char> buffer(1 << 16);
-    bool damaged = false;
-    for (;;) {
-      zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-      if (got < 0) damaged = true;
-      if (got <= 0) break;
-      if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), copy.get()) != static_cast<size_t>(got)) {
-        damaged = true;
-        break;
+    try {
+      for (;;) {
+        auto [bytes, size] = pump.Next();
+        if (size == 0) break;
+        if (std::fwrite(bytes, 1, size, copy.get()) != size) {
+          visitor.problem(entryLabel, "no room for a copy of the nested archive");
+          copy.reset();
+          break;
+        }
       }
+    } catch (const DamagedEntry& e) {
+      visitor.problem(entryLabel, DamageOf(e, entryLabel));
+      continue;
     }
-    if (damaged || std::fflush(copy.get()) != 0) {
-      visitor.problem(entryLabel, "damaged entry, or no room for its copy");
+    if (!copy) continue;
+    if (std::fflush(copy.get()) != 0) {
+      visitor.problem(entryLabel, "no room for a copy of the nested archive");
       continue;
     }
     zip_error_t error;
@@ -103,7 +172,7 @@ void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, i
     Archive inner(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
     if (!inner) {
       if (source) zip_source_free(source);
-      visitor.problem(entryLabel, std::string("not a ZIP archive: ") + zip_error_strerror(&error));
+      visitor.problem(entryLabel, std::string("not a ZIP archive, or a damaged one: ") + zip_error_strerror(&error));
       zip_error_fini(&error);
       continue;
     }

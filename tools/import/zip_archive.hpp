@@ -3,9 +3,20 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace dovrelt::import {
+
+// An archive entry whose bytes are damaged (CRC, truncation, a broken
+// deflate stream, a length other than declared). `read` throws it instead of
+// the last feed; it is deliberately not an ImportError, so that a reader's
+// handler for bad files lets it pass to the walk, which reports it once
+// through `problem`.
+class DamagedEntry : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // What the walk hands over: an XML entry to read through `feed` (called
 // with successive pieces of the entry, the last one marked), named
@@ -13,8 +24,14 @@ namespace dovrelt::import {
 struct ZipVisitor {
   using Feed = std::function<void(const char* bytes, size_t size, bool last)>;
   // Reads one XML entry; `read` pumps the entry's bytes into its argument.
+  // The last feed comes only once the whole entry has been read and found
+  // sound. When the feed throws an ImportError, `read` reads on to the end
+  // of the entry: a damaged entry then throws DamagedEntry in its place (a
+  // broken deflate stream often first shows as malformed XML).
   std::function<void(const std::string& label, const std::function<void(const Feed&)>& read)> xml;
-  // An entry or nested archive that could not be read, or an entry skipped.
+  // An entry or nested archive that could not be read ("damaged archive
+  // entry: ...", "not a ZIP archive, or a damaged one: ..."), or one beyond
+  // a limit of import_limits.hpp. Each entry is reported at most once.
   std::function<void(const std::string& label, const std::string& why)> problem;
 };
 

@@ -1,0 +1,87 @@
+// The GSI DEM XML reader on any bytes. The first byte picks the size of the
+// pieces the rest is fed in; the file is also read whole. Both readings must
+// agree (the same grids, or both an error), a grid handed over must be
+// sound (its cells as declared and within the limits, every value a whole
+// number of hundredths within range or no data), and nothing but an
+// ImportError may come out.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/import/decimal_hundredths.hpp"
+#include "tools/import/gsi_dem_xml.hpp"
+#include "tools/import/import_limits.hpp"
+
+using namespace dovrelt::import;
+
+namespace {
+
+struct Reading {
+  std::vector<SourceGrid> grids;
+  bool failed = false;
+};
+
+Reading Read(const char* bytes, size_t size, size_t piece) {
+  Reading reading;
+  try {
+    GsiDemXmlReader reader("f.xml", [&](SourceGrid&& g) { reading.grids.push_back(std::move(g)); });
+    size_t at = 0;
+    do {
+      size_t n = size - at < piece ? size - at : piece;
+      reader.Feed(bytes + at, n, at + n == size);
+      at += n;
+    } while (at < size);
+  } catch (const ImportError&) {
+    if (!reading.grids.empty()) std::abort();  // all or nothing
+    reading.failed = true;
+  }
+  return reading;
+}
+
+void CheckGrid(const SourceGrid& g) {
+  if (g.rows <= 0 || g.cols <= 0) std::abort();
+  if (static_cast<int64_t>(g.rows) * g.cols > kMaxCellsPerFile) std::abort();
+  if (g.values.size() != static_cast<size_t>(g.rows) * static_cast<size_t>(g.cols)) std::abort();
+  if (!(g.latStep < 0) || !(g.lonStep > 0)) std::abort();
+  for (double v : g.values) {
+    if (std::isnan(v)) continue;
+    if (v != std::floor(v) || std::fabs(v) > static_cast<double>(kMaxHundredths)) std::abort();
+  }
+}
+
+bool SameValues(const SourceGrid& a, const SourceGrid& b) {
+  if (a.rows != b.rows || a.cols != b.cols || a.kind != b.kind || a.id != b.id) return false;
+  for (size_t i = 0; i < a.values.size(); ++i)
+    if (!(a.values[i] == b.values[i] || (std::isnan(a.values[i]) && std::isnan(b.values[i])))) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const char* bytes = reinterpret_cast<const char*>(data) + 1;
+  size_t piece = static_cast<size_t>(data[0] % 64) + 1;
+  Reading whole = Read(bytes, size - 1, size);
+  Reading pieces = Read(bytes, size - 1, piece);
+  if (whole.failed != pieces.failed || whole.grids.size() != pieces.grids.size()) std::abort();
+  for (size_t i = 0; i < whole.grids.size(); ++i) {
+    CheckGrid(whole.grids[i]);
+    if (!SameValues(whole.grids[i], pieces.grids[i])) std::abort();
+  }
+
+  // The decimal parse on the same bytes, as a tuple value.
+  std::string_view text(bytes, size - 1 < 40 ? size - 1 : 40);
+  Hundredths h = ParseHundredths(text);
+  if (h.kind == DecimalKind::kValue) {
+    if (h.hundredths > kMaxHundredths || h.hundredths < -kMaxHundredths) std::abort();
+    int64_t t = TenthsHalfUp(h.hundredths);
+    // Half up: the tenth at or below value + 0.05, above value - 0.05.
+    if (t * 10 > h.hundredths + 5 || t * 10 <= h.hundredths - 5) std::abort();
+  } else if (h.hundredths != 0) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,63 @@
+// The ZIP walk on any bytes taken as an archive, with every XML entry read
+// through the GSI DEM XML reader as the importer does. Nothing but an
+// ImportError may come out of the walk, every label handed over lies inside
+// the archive's own, an entry is reported at most once, and an entry that
+// was reported as a problem handed no grid over.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/import/gsi_dem_xml.hpp"
+#include "tools/import/zip_archive.hpp"
+
+using namespace dovrelt::import;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = [] {
+    char name[] = "/tmp/zip_walk_fuzz-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    close(fd);
+    return std::string(name);
+  }();
+  static const bool cleanUp = std::atexit([] { unlink(path.c_str()); }) == 0;
+  (void)cleanUp;
+  ZipVisitor visitor;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+
+  // The XML entry read last: whether it handed a grid over, and whether it
+  // was reported (by its reader's error or by the walk right after it).
+  struct Entry {
+    std::string label;
+    bool delivered = false, reported = false;
+  } last;
+  visitor.problem = [&](const std::string& label, const std::string&) {
+    if (label.rfind("a.zip/", 0) != 0) std::abort();
+    if (label == last.label) {
+      if (last.reported || last.delivered) std::abort();
+      last.reported = true;
+    }
+  };
+  visitor.xml = [&](const std::string& label, const std::function<void(const ZipVisitor::Feed&)>& read) {
+    if (label.rfind("a.zip/", 0) != 0) std::abort();
+    last = Entry{label};
+    try {
+      GsiDemXmlReader reader(label, [&](SourceGrid&&) { last.delivered = true; });
+      read([&](const char* bytes, size_t n, bool end) { reader.Feed(bytes, n, end); });
+    } catch (const ImportError&) {
+      if (last.delivered) std::abort();
+      last.reported = true;
+    }
+  };
+  try {
+    WalkZipArchive(path, "a.zip", visitor);
+  } catch (const ImportError&) {
+  }
+  return 0;
+}
