@@ -47,11 +47,11 @@ int HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FI
   if (argc <= 1) return kContinueToRun;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::fprintf(out, "dovrelt %s\n", kProgramVersion);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return std::fflush(out) == 0 ? exit_status::kFinished : exit_status::kErrorReported;
   }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintHelp(out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return std::fflush(out) == 0 ? exit_status::kFinished : exit_status::kErrorReported;
   }
   std::fputs(kUsage, err);
   return kUsageExitCode;

@@ -5,14 +5,17 @@
 
 #include <cstdio>
 
+#include "run/exit_status.hpp"
+
 namespace dovrelt {
 
 inline constexpr int kContinueToRun = -1;
-inline constexpr int kUsageExitCode = 2;
+inline constexpr int kUsageExitCode = exit_status::kRefused;
 
 // kContinueToRun when there are no arguments; otherwise prints what was
 // asked for (or a usage line on `err`) and returns the exit status: 0 for
-// --version and --help, kUsageExitCode for anything else.
+// --version and --help (1 when it could not be written), kUsageExitCode for
+// anything else.
 int HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace dovrelt

@@ -98,8 +98,11 @@ ConsoleWindow::Handled ConsoleWindow::HandleEvent(const ConsoleEvent& event) {
     case ConsoleEvent::Kind::Resize:
       Present();
       return Handled::Nothing;
-    case ConsoleEvent::Kind::HangUp:
     case ConsoleEvent::Kind::EndOfInput:
+      if (exists_) inputEnded_ = true;
+      GoAway();
+      return Handled::Quit;
+    case ConsoleEvent::Kind::HangUp:
       GoAway();
       return Handled::Quit;
   }

@@ -22,6 +22,7 @@
 #include "platform/standard_error.hpp"
 #include "platform/user_store.hpp"
 #include "run/error_report.hpp"
+#include "run/exit_status.hpp"
 #include "run/fatal_report.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
@@ -51,6 +52,11 @@ void ConsoleWaitForAnyKey(const char* text, size_t count) {
   if (ConsoleWindow* w = Window()) w->WaitForAnyKey(text, count);
 }
 
+bool ConsoleInputEnded() {
+  ConsoleWindow* w = Window();
+  return w && w->InputEnded();
+}
+
 bool ConsoleHandleWaitingMessages() {
   ConsoleWindow* w = Window();
   return w ? w->HandleWaitingMessages() : false;
@@ -74,6 +80,7 @@ RunServices ConsoleRunServices() {
   services.consoleExists = &ConsoleExists;
   services.consoleWrite = &ConsoleWriteBytes;
   services.waitForAnyKey = &ConsoleWaitForAnyKey;
+  services.inputEnded = &ConsoleInputEnded;
   services.handleWaitingMessages = &ConsoleHandleWaitingMessages;
   services.closeWindows = &CloseConsoleWindows;
   services.closeAllChannels = &CloseAllChannels;  // the table itself is static: nothing more to free
@@ -111,7 +118,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
       static const char kRefused[] =
           "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, optionally with K or M (for example 1M)\n";
       WriteToStandardError(kRefused, sizeof kRefused - 1);
-      return 2;
+      return exit_status::kRefused;
     }
     SetOutputBufferSize(*size);
   }
@@ -134,7 +141,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   if (!backend) {
     ShowStartUpFailure(failure == ConsoleOpenFailure::NotEnoughMemory ? kNotEnoughMemoryText
                                                                       : kCannotOpenWindowText);
-    return 0;
+    return exit_status::kNoConsole;
   }
 
   // 6. The channel table's device slots are built in; the window is made
@@ -143,7 +150,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     g_window = std::make_unique<ConsoleWindow>(std::move(backend), ProgramName());
   } catch (const std::bad_alloc&) {
     ShowStartUpFailure(kNotEnoughMemoryText);
-    return 0;
+    return exit_status::kNoConsole;
   }
 
   // 7. The processor-exception handler, its texts prepared now.
