@@ -135,5 +135,9 @@ function(dovrelt_platform_end_to_end_tests)
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/same_pair_as_linux.sh
                      ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
     set_tests_properties(ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne PROPERTIES TIMEOUT 300)
+    add_test(NAME ExitStatus.EveryWayOutOfTheWindowsProgram
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/exit_statuses.sh
+                     ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
+    set_tests_properties(ExitStatus.EveryWayOutOfTheWindowsProgram PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

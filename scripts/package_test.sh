@@ -67,7 +67,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$tmp/src/dovrelt"
 fi
-(cd "$tmp/src/dovrelt" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b > "$tmp/deb.log" 2>&1) ||
+(cd "$tmp/src/dovrelt" && DEB_BUILD_OPTIONS="parallel=${DOVRELT_JOBS:-$(nproc)}" dpkg-buildpackage -us -uc -b > "$tmp/deb.log" 2>&1) ||
   { tail -40 "$tmp/deb.log" >&2; fail "dpkg-buildpackage failed"; }
 deb=$(ls "$tmp"/src/dovrelt_"$version"_*.deb)
 if command -v lintian >/dev/null; then

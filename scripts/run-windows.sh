@@ -29,13 +29,13 @@ if [ ! -x build/make_sample_cd ]; then
   configure=(cmake -S . -B build -G Ninja)
   [ -f build/CMakeCache.txt ] || configure+=(-DBUILD_TESTING=OFF)
   built "the Linux build" "${configure[@]}"
-  built "the Linux build" cmake --build build -j "$(nproc)" --target make_sample_cd
+  built "the Linux build" cmake --build build -j "${DOVRELT_JOBS:-$(nproc)}" --target make_sample_cd
 fi
 if [ ! -f build-windows/CMakeCache.txt ]; then
   built "the Windows build" cmake -S . -B build-windows -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDOVRELT_BENCH=OFF -DBUILD_TESTING=OFF
 fi
-built "the Windows build" cmake --build build-windows -j "$(nproc)" --target dovrelt dovrelt-messages
+built "the Windows build" cmake --build build-windows -j "${DOVRELT_JOBS:-$(nproc)}" --target dovrelt dovrelt-messages
 cd_dir="$root/build/sample-cd"
 [ -f "$cd_dir/zumei.csv" ] || built "making the sample CD" ./build/make_sample_cd "$cd_dir" --preset tokyo
 

@@ -32,7 +32,7 @@ build=$root/build-window
 [ ${#steps_files[@]} -gt 0 ] || steps_files=("$root/docs/screenshots/run.steps" "$root/docs/screenshots/error.steps")
 
 if [ -z "$program" ]; then
-  jobs=$(nproc)
+  jobs=${DOVRELT_JOBS:-$(nproc)}
   if [ ! -x build/make_sample_cd ]; then
     cmake -S . -B build -G Ninja >/dev/null
     cmake --build build -j "$jobs" --target make_sample_cd >/dev/null
