@@ -116,7 +116,8 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     const std::optional<size_t> size = ParseOutputBufferSize(*setting);
     if (!size) {
       static const char kRefused[] =
-          "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, optionally with K or M (for example 1M)\n";
+          "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, up to 10 digits optionally followed by K or M "
+          "(for example 1M), of at most 1 GiB (1024M)\n";
       WriteToStandardError(kRefused, sizeof kRefused - 1);
       return exit_status::kRefused;
     }

@@ -26,20 +26,23 @@ built() {  # what, command...
 }
 configure=(cmake -S . -B build -G Ninja)
 # A first build here needs no GoogleTest; an existing one keeps its settings.
-if [ ! -f build/CMakeCache.txt ]; then
-  configure+=(-DBUILD_TESTING=OFF)
-  echo "run.sh: building dovrelt in build/ (the first time takes a while; log: build/run-build.log)" >&2
-  built "the build" "${configure[@]}"
-else
-  built "the build" "${configure[@]}"
+[ -f build/CMakeCache.txt ] || configure+=(-DBUILD_TESTING=OFF)
+build() {
+  "${configure[@]}" || return
+  local targets=(dovrelt dovrelt-messages make_sample_cd)
+  # The importer is there when its libraries are.
+  ninja -C build -t targets all 2>/dev/null | grep -q '^dovrelt-import:' && targets+=(dovrelt-import)
+  cmake --build build -j "${DOVRELT_JOBS:-$(nproc)}" --target "${targets[@]}"
+}
+# A build with nothing to do is over in a moment; one that takes longer
+# says so, in one line.
+build >>"$log" 2>&1 &
+builder=$!
+for _ in $(seq 10); do kill -0 "$builder" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$builder" 2>/dev/null; then
+  echo "run.sh: building dovrelt in build/ (log: build/run-build.log)" >&2
 fi
-targets=(dovrelt dovrelt-messages make_sample_cd)
-# The importer is there when its libraries are.
-ninja -C build -t targets all 2>/dev/null | grep -q '^dovrelt-import:' && targets+=(dovrelt-import)
-if ! ninja -C build -n "${targets[@]}" 2>/dev/null | grep -q '^ninja: no work to do'; then
-  [ -f build/dovrelt ] && echo "run.sh: building dovrelt (log: build/run-build.log)" >&2
-fi
-built "the build" cmake --build build -j "${DOVRELT_JOBS:-$(nproc)}" --target "${targets[@]}"
+wait "$builder" || { cat "$log" >&2; echo "run.sh: the build failed (log: $log)" >&2; exit 1; }
 cd_dir="$root/build/sample-cd"
 [ -f "$cd_dir/zumei.csv" ] || built "making the sample CD" ./build/make_sample_cd "$cd_dir" --preset tokyo
 settings="$root/build/run-environment"

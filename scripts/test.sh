@@ -46,5 +46,6 @@ for config in build:OFF build-asan:ON; do
 done
 DOVRELT_OUTPUT_BUFFER=1M ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/package_test.sh build
+scripts/readme_test.sh
 part "the Windows build and its tests under Wine" "$windows_tools" scripts/test-windows.sh
 part "the console window under Xvfb and Wine" "$window_tools" scripts/test-window.sh build-window
