@@ -231,7 +231,7 @@ TEST(FileSizeLimit, EndsTheRunWithAWriteFault) {
   ASSERT_TRUE(child.Started());
   child.WriteInput(kAnswers);
   child.CloseInput();
-  EXPECT_EQ(0, child.Finish(20000));
+  EXPECT_EQ(1, child.Finish(20000));  // the error report's status
   EXPECT_NE(std::string::npos, child.output.find("エラー[67]")) << child.output;
   // Cut at the limit (sh counts its blocks as 512 or 1024 bytes).
   const auto mif = fs::file_size(root + "/work/edge.MIF");
