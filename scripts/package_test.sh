@@ -26,7 +26,7 @@ check_installed() {
   [ -f "$stage$prefix/lib/dovrelt/dovrelt-messages.so" ] || fail "$what: no message library"
   grep -qx "RuntimeFolder sz \"$prefix/lib/dovrelt/\"" "$settings" || fail "$what: $settings does not name $prefix/lib/dovrelt/"
   [ "$("$program" --version)" = "dovrelt $version" ] || fail "$what: --version is not $version"
-  "$program" --help | grep -q " $sysconf/dovrelt/environment " || fail "$what: reads another settings file than $sysconf"
+  "$program" --help | grep -qE " $sysconf/dovrelt/environment( |\$)" || fail "$what: reads another settings file than $sysconf"
   local page
   page=$(ls "$stage$prefix"/share/man/man1/dovrelt.1* 2>/dev/null) || fail "$what: no man page"
   zcat -f "$page" | grep -q "^\.TH DOVRELT 1 .*\"Dovrelt $version\"" || fail "$what: man page not of version $version"
