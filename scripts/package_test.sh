@@ -7,7 +7,7 @@
 # Each installed program must answer --version with the project's version,
 # show the path of its machine-wide settings in --help, have its man page, and
 # run one piped dialogue that stops at an unknown drive (error 72) with the
-# error's Japanese text from the installed message library.
+# error's Japanese text from the installed message library, and exit status 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,10 +36,12 @@ check_installed() {
   local work="$tmp/run-$what"
   mkdir -p "$work/home"
   sed "s|\"$prefix/|\"$stage$prefix/|" "$settings" > "$work/environment"
+  local status=0
   (cd "$work" && printf 'q:\n35.70\n35.60\n139.80\n139.65\nout\n\n' |
     env -u DOVRELT_DRIVES -u DOVRELT_USER_ENVIRONMENT -u DOVRELT_ERROR_RECORD \
       HOME="$work/home" XDG_CONFIG_HOME="$work/home" DOVRELT_MACHINE_ENVIRONMENT="$work/environment" \
-      "$program" > "$work/transcript") || fail "$what: the dialogue failed"
+      "$program" > "$work/transcript") || status=$?
+  [ "$status" = 1 ] || fail "$what: the dialogue ended with status $status, not 1 (an error report)"
   grep -q 'エラー\[72\]' "$work/transcript" || fail "$what: no error report: $(cat "$work/transcript")"
   grep -q 'ドライブが正しくないか、準備ができていません' "$work/transcript" ||
     fail "$what: the error report has no text from the message library"
