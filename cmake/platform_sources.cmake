@@ -42,6 +42,7 @@ set(DOVRELT_POSIX_ONLY_TESTS
   io/sequential_output_test.cpp
   app/command_line_test.cpp
   app/conversion_run_test.cpp
+  app/exit_status_test.cpp  # the Windows program's: tests/app/windows/exit_statuses.sh
   console/plain_stream_test.cpp
   console/terminal_console_test.cpp
   run/error_report_test.cpp
