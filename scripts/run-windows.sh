@@ -7,7 +7,8 @@
 # prefix of this script's own (build-windows/run-prefix, or $WINEPREFIX when
 # set); the drive is taken away again when the run ends. The build is quiet:
 # its output is shown only when it fails. The output files go to the
-# directory this script is started from.
+# directory this script is started from (from the top of the source tree:
+# its runs/ folder).
 #
 #   scripts/run-windows.sh            the console window (needs an X display)
 #   scripts/run-windows.sh --stream   the dialogue in this terminal instead
@@ -57,6 +58,12 @@ if [ -e "$drive" ] || [ -L "$drive" ]; then
 fi
 ln -s "$cd_dir" "$drive"
 trap 'rm -f "$drive"' EXIT
+# Started from the top of the source tree, the pair goes to runs/ (which git
+# ignores) rather than among the sources.
+if [ "$here" = "$root" ]; then
+  mkdir -p runs
+  here=$root/runs
+fi
 cd "$here"
 status=0
 if [ $stream = 1 ]; then
