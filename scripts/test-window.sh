@@ -431,7 +431,7 @@ prepare_program_runs() {
   # The answers as the window accepts them (the retried field included).
   (cd "$work/linux" &&
     printf 'r:\nabc\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >run.txt &&
-    printf 'r:\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >error.txt)
+    { printf 'r:\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >error.txt || [ $? = 1 ]; })  # error 64
   # The screen at the last prompt: without the line end of its answer.
   head -c -2 "$work/linux/run.txt" >"$work/linux/last-prompt.txt"
 }

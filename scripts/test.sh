@@ -7,10 +7,10 @@
 #
 # DOVRELT_JOBS sets how many builds and tests run at once (default: the
 # number of processors), here and in every script this one calls. A part
-# whose tools are not installed (Wine and mingw-w64 for the Windows part,
-# Xvfb and the X tools as well for the window part) is skipped with a line
-# that says so; with CI=true a missing part fails instead, so that CI always
-# runs them all.
+# whose tools are not installed (GDAL for the README's commands, Wine and
+# mingw-w64 for the Windows part, Xvfb and the X tools as well for the
+# window part) is skipped with a line that says so; with CI=true a missing
+# part fails instead, so that CI always runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DOVRELT_JOBS=${DOVRELT_JOBS:-$(nproc)}
@@ -46,6 +46,6 @@ for config in build:OFF build-asan:ON; do
 done
 DOVRELT_OUTPUT_BUFFER=1M ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/package_test.sh build
-scripts/readme_test.sh
+part "the README's commands as written" "python3 ogr2ogr gdal-config" scripts/readme_test.sh
 part "the Windows build and its tests under Wine" "$windows_tools" scripts/test-windows.sh
 part "the console window under Xvfb and Wine" "$window_tools" scripts/test-window.sh build-window
