@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "run/exit_status.hpp"
+
 namespace dovrelt {
 
 inline constexpr int kContinueToRun = -1;
-inline constexpr int kUsageExitCode = 2;
+inline constexpr int kUsageExitCode = exit_status::kRefused;
 
 // What the command line asks for: the exit status (kContinueToRun when
 // there are no arguments) and the texts for standard output and standard
@@ -23,7 +25,8 @@ struct CommandLineAnswer {
 CommandLineAnswer AnswerCommandLine(int argc, const char* const* argv);
 
 // The answer written to `out` and `err`; the exit status is the answer's,
-// or 1 when the version or the help text could not be written.
+// or exit_status::kErrorReported (1) when the version or the help text
+// could not be written.
 int HandleCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace dovrelt

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target dovrelt make_sample_cd full_run_bench
+cmake --build build -j "${DOVRELT_JOBS:-$(nproc)}" --target dovrelt make_sample_cd full_run_bench
 ./build/full_run_bench "$@"
 
 if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
@@ -24,7 +24,7 @@ fi
 toolchain=()
 [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 cmake -S . -B build-windows -G Ninja "${toolchain[@]}" -DDOVRELT_BENCH=OFF >/dev/null
-cmake --build build-windows -j "$(nproc)" --target dovrelt
+cmake --build build-windows -j "${DOVRELT_JOBS:-$(nproc)}" --target dovrelt
 cd_dir=$root/build/bench-cd
 [ -f "$cd_dir/zumei.csv" ] || ./build/make_sample_cd "$cd_dir" --preset bench >/dev/null
 export WINEDEBUG=-all WINEPREFIX=$root/build-windows/bench-wineprefix WINEDLLOVERRIDES="mscoree,mshtml="

@@ -44,6 +44,7 @@ set(DOVRELT_POSIX_ONLY_TESTS
   io/sequential_output_test.cpp
   app/command_line_test.cpp
   app/conversion_run_test.cpp
+  app/exit_status_test.cpp  # the Windows program's: tests/app/windows/exit_statuses.sh
   console/plain_stream_test.cpp
   console/terminal_console_test.cpp
   run/error_report_test.cpp
@@ -140,5 +141,9 @@ function(dovrelt_platform_end_to_end_tests)
     add_test(NAME CommandLine.WindowsProgramAnswersLikeTheLinuxOne
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/command_line_answers.sh
                      ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
+    add_test(NAME ExitStatus.EveryWayOutOfTheWindowsProgram
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/exit_statuses.sh
+                     ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
+    set_tests_properties(ExitStatus.EveryWayOutOfTheWindowsProgram PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

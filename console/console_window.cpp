@@ -101,8 +101,11 @@ ConsoleWindow::Handled ConsoleWindow::HandleEvent(const ConsoleEvent& event) {
       return Handled::Nothing;
     case ConsoleEvent::Kind::Unreadable:
       return Handled::Unreadable;
-    case ConsoleEvent::Kind::HangUp:
     case ConsoleEvent::Kind::EndOfInput:
+      if (exists_) inputEnded_ = true;
+      GoAway();
+      return Handled::Quit;
+    case ConsoleEvent::Kind::HangUp:
       GoAway();
       return Handled::Quit;
   }

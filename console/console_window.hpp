@@ -72,6 +72,9 @@ class ConsoleWindow final : public ConsolePort {
 
   // Whether the window still exists.
   bool Exists() const { return exists_; }
+  // Whether it went away because no more keys could come (the plain
+  // stream's input ended), not because it was closed.
+  bool InputEnded() const { return inputEnded_; }
 
   // Closes the window without asking (the terminal is given back).
   void Close();
@@ -100,6 +103,7 @@ class ConsoleWindow final : public ConsolePort {
   KeyIntake intake_;
   LineEditor editor_{screen_};
   bool exists_ = true;
+  bool inputEnded_ = false;
   bool caretVisible_ = false;
   bool lineEditing_ = false;  // between the editor's Start and Stop
   uint32_t presentedScrolls_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/local_time.hpp"
 #include "platform/message_library.hpp"
 #include "platform/user_store.hpp"
+#include "run/exit_status.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
 #include "run/report_steps.hpp"
@@ -81,6 +82,7 @@ void ReportingRaiseHandler(const RuntimeError& error) {
   if (services.emptyStringStack) IgnoringDeclinedRaise(services.emptyStringStack);
 
   if (captured.code == error_code::kBreak) BreakProcedure();
+  SetExitCode(exit_status::kErrorReported);
   Report(captured, line, module);
   SetTerminatingFlag();
   TerminateRun();

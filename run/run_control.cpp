@@ -10,6 +10,7 @@
 #include "console/console_state.hpp"
 #include "io/io_state.hpp"
 #include "io/output_buffering.hpp"
+#include "run/exit_status.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
 #include "run/report_steps.hpp"
@@ -48,6 +49,7 @@ void EndAfterForeignException(const char* what) {
   } catch (const RunUnwind&) {
   }
   std::fprintf(stderr, "dovrelt: the run was ended by %s\n", what);
+  g_exitCode = exit_status::kProgramFault;
 }
 
 }  // namespace
@@ -82,6 +84,7 @@ bool ClearLineKeyEnabled() { return g_clearLineKey; }
 bool TerminatingFlag() { return g_terminating; }
 void SetTerminatingFlag() { g_terminating = true; }
 uint16_t ExitCode() { return g_exitCode; }
+void SetExitCode(uint16_t code) { g_exitCode = code; }
 
 bool ErrorInProgress() { return g_errorInProgress; }
 void SetErrorInProgress() { g_errorInProgress = true; }
@@ -136,6 +139,11 @@ void EndRun(uint16_t code) {
 
 void TerminateRun() {
   if (g_termination == Termination::NotStarted) {
+    // Nothing chose the status yet (no end statement, break or report): the
+    // console went away. Its input running out is an answer file too short
+    // for the dialogue, which a script must be able to tell from a good run.
+    if (!g_terminating && !g_errorInProgress && g_services.inputEnded && g_services.inputEnded())
+      g_exitCode = exit_status::kInputEnded;
     g_termination = Termination::ClosingWindows;
     if (g_services.closeWindows) IgnoringDeclinedRaise(g_services.closeWindows);
   }

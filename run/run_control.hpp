@@ -80,8 +80,13 @@ inline uint16_t SourceLine() { return run_state::sourceLine; }
 // `TerminatingFlag`: the run is ending (end statement, break, error report).
 bool TerminatingFlag();
 void SetTerminatingFlag();
-// `ExitCode`: the process's exit status, set only by `EndRun`.
+// `ExitCode`: the process's exit status (run/exit_status.hpp). `EndRun` sets
+// the main routine's code; the error report sets its own status before it
+// waits for a key, so that the window going away then keeps it; the
+// termination sets the input-ended status when the run ends because the
+// plain stream's input ended and nothing else had ended it first.
 uint16_t ExitCode();
+void SetExitCode(uint16_t code);
 
 // ---- the statement hook --------------------------------------------------------
 

@@ -18,6 +18,9 @@ struct RunServices {
   // `WaitForAnyKey` (text): writes the text and waits; ends the run itself,
   // through `TerminateRun`, when the window goes away meanwhile.
   void (*waitForAnyKey)(const char* text, size_t count) = nullptr;
+  // Whether the console went away because its input ended (the plain
+  // stream's end of input or read error) rather than by being closed.
+  bool (*inputEnded)() = nullptr;
   // Handles the waiting window messages; true for the quit message.
   bool (*handleWaitingMessages)() = nullptr;
   // Step 1 of the termination: closes the console window without asking,

@@ -23,6 +23,7 @@
 #include "platform/standard_error.hpp"
 #include "platform/user_store.hpp"
 #include "run/error_report.hpp"
+#include "run/exit_status.hpp"
 #include "run/fatal_report.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
@@ -52,6 +53,11 @@ void ConsoleWaitForAnyKey(const char* text, size_t count) {
   if (ConsoleWindow* w = Window()) w->WaitForAnyKey(text, count);
 }
 
+bool ConsoleInputEnded() {
+  ConsoleWindow* w = Window();
+  return w && w->InputEnded();
+}
+
 bool ConsoleHandleWaitingMessages() {
   ConsoleWindow* w = Window();
   return w ? w->HandleWaitingMessages() : false;
@@ -75,6 +81,7 @@ RunServices ConsoleRunServices() {
   services.consoleExists = &ConsoleExists;
   services.consoleWrite = &ConsoleWriteBytes;
   services.waitForAnyKey = &ConsoleWaitForAnyKey;
+  services.inputEnded = &ConsoleInputEnded;
   services.handleWaitingMessages = &ConsoleHandleWaitingMessages;
   services.closeWindows = &CloseConsoleWindows;
   services.closeAllChannels = &CloseAllChannels;  // the table itself is static: nothing more to free
@@ -110,9 +117,10 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     const std::optional<size_t> size = ParseOutputBufferSize(*setting);
     if (!size) {
       static const char kRefused[] =
-          "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, optionally with K or M (for example 1M)\n";
+          "dovrelt: DOVRELT_OUTPUT_BUFFER must be a size in bytes, up to 10 digits optionally followed by K or M "
+          "(for example 1M), of at most 1 GiB (1024M)\n";
       WriteToStandardError(kRefused, sizeof kRefused - 1);
-      return 2;
+      return exit_status::kRefused;
     }
     SetOutputBufferSize(*size);
   }
@@ -138,7 +146,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   if (!backend) {
     ShowStartUpFailure(failure == ConsoleOpenFailure::NotEnoughMemory ? kNotEnoughMemoryText
                                                                       : kCannotOpenWindowText);
-    return 0;
+    return exit_status::kNoConsole;
   }
 
   // 6. The channel table's device slots are built in; the window is made
@@ -147,7 +155,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     g_window = std::make_unique<ConsoleWindow>(std::move(backend), ProgramName());
   } catch (const std::bad_alloc&) {
     ShowStartUpFailure(kNotEnoughMemoryText);
-    return 0;
+    return exit_status::kNoConsole;
   }
 
   // 7. The processor-exception handler, its texts prepared now.

@@ -11,8 +11,10 @@ namespace dovrelt {
 // window, installs the processor-exception handler and the error report,
 // resets the floating unit and calls `mainRoutine`. Every way out of the run
 // comes back here through the termination sequence; the handler is then
-// removed, the terminal given back, and the result is the `ExitCode` (0 when
-// the console could not be opened: the failure is shown in a message box).
+// removed, the terminal given back, and the result is the `ExitCode`
+// (run/exit_status.hpp; `kNoConsole` when the console could not be opened:
+// the failure is shown in a message box; `kRefused` for an output buffer
+// setting that is no size).
 int RunProgram(const char* executablePath, void (*mainRoutine)());
 
 }  // namespace dovrelt

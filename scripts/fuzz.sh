@@ -16,7 +16,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 CXX=${CXX:-clang++} cmake -S . -B build-fuzz -G Ninja -DDOVRELT_FUZZ=ON -DDOVRELT_SANITIZE=ON -DDOVRELT_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+cmake --build build-fuzz -j "${DOVRELT_JOBS:-$(nproc)}" --target "${targets[@]}"
 mkdir -p build-fuzz/artifacts
 failed=0
 for t in "${targets[@]}"; do

@@ -7,10 +7,10 @@
 # Each installed program must answer --version with the project's version,
 # show the path of its machine-wide settings in --help, have its man page, and
 # run one piped dialogue that stops at an unknown drive (error 72) with the
-# error's Japanese text from the installed message library. The importer,
-# where it was built, and in its own package dovrelt-import: --version, its
-# man page, and one small GSI DEM XML file laid out as a sheet; the dovrelt
-# package itself must not depend on GDAL.
+# error's Japanese text from the installed message library, and exit status 1.
+# The importer, where it was built, and in its own package dovrelt-import:
+# --version, its man page, and one small GSI DEM XML file laid out as a sheet;
+# the dovrelt package itself must not depend on GDAL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,7 +29,7 @@ check_installed() {
   [ -f "$stage$prefix/lib/dovrelt/dovrelt-messages.so" ] || fail "$what: no message library"
   grep -qx "RuntimeFolder sz \"$prefix/lib/dovrelt/\"" "$settings" || fail "$what: $settings does not name $prefix/lib/dovrelt/"
   [ "$("$program" --version)" = "dovrelt $version" ] || fail "$what: --version is not $version"
-  "$program" --help | grep -q " $sysconf/dovrelt/environment " || fail "$what: reads another settings file than $sysconf"
+  "$program" --help | grep -qE " $sysconf/dovrelt/environment( |\$)" || fail "$what: reads another settings file than $sysconf"
   local page
   page=$(ls "$stage$prefix"/share/man/man1/dovrelt.1* 2>/dev/null) || fail "$what: no man page"
   zcat -f "$page" | grep -q "^\.TH DOVRELT 1 .*\"Dovrelt $version\"" || fail "$what: man page not of version $version"
@@ -39,10 +39,12 @@ check_installed() {
   local work="$tmp/run-$what"
   mkdir -p "$work/home"
   sed "s|\"$prefix/|\"$stage$prefix/|" "$settings" > "$work/environment"
+  local status=0
   (cd "$work" && printf 'q:\n35.70\n35.60\n139.80\n139.65\nout\n\n' |
     env -u DOVRELT_DRIVES -u DOVRELT_USER_ENVIRONMENT -u DOVRELT_ERROR_RECORD \
       HOME="$work/home" XDG_CONFIG_HOME="$work/home" DOVRELT_MACHINE_ENVIRONMENT="$work/environment" \
-      "$program" > "$work/transcript") || fail "$what: the dialogue failed"
+      "$program" > "$work/transcript") || status=$?
+  [ "$status" = 1 ] || fail "$what: the dialogue ended with status $status, not 1 (an error report)"
   grep -q 'エラー\[72\]' "$work/transcript" || fail "$what: no error report: $(cat "$work/transcript")"
   grep -q 'ドライブが正しくないか、準備ができていません' "$work/transcript" ||
     fail "$what: the error report has no text from the message library"
@@ -104,7 +106,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$tmp/src/dovrelt"
 fi
-(cd "$tmp/src/dovrelt" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b > "$tmp/deb.log" 2>&1) ||
+(cd "$tmp/src/dovrelt" && DEB_BUILD_OPTIONS="parallel=${DOVRELT_JOBS:-$(nproc)}" dpkg-buildpackage -us -uc -b > "$tmp/deb.log" 2>&1) ||
   { tail -40 "$tmp/deb.log" >&2; fail "dpkg-buildpackage failed"; }
 deb=$(ls "$tmp"/src/dovrelt_"$version"_*.deb)
 importdeb=$(ls "$tmp"/src/dovrelt-import_"$version"_*.deb 2>/dev/null) || fail "no dovrelt-import package was made"

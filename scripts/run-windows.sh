@@ -7,7 +7,8 @@
 # prefix of this script's own (build-windows/run-prefix, or $WINEPREFIX when
 # set); the drive is taken away again when the run ends. The build is quiet:
 # its output is shown only when it fails. The output files go to the
-# directory this script is started from.
+# directory this script is started from (from the top of the source tree:
+# its runs/ folder).
 #
 #   scripts/run-windows.sh            the console window (needs an X display)
 #   scripts/run-windows.sh --stream   the dialogue in this terminal instead
@@ -29,13 +30,13 @@ if [ ! -x build/make_sample_cd ]; then
   configure=(cmake -S . -B build -G Ninja)
   [ -f build/CMakeCache.txt ] || configure+=(-DBUILD_TESTING=OFF)
   built "the Linux build" "${configure[@]}"
-  built "the Linux build" cmake --build build -j "$(nproc)" --target make_sample_cd
+  built "the Linux build" cmake --build build -j "${DOVRELT_JOBS:-$(nproc)}" --target make_sample_cd
 fi
 if [ ! -f build-windows/CMakeCache.txt ]; then
   built "the Windows build" cmake -S . -B build-windows -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDOVRELT_BENCH=OFF -DBUILD_TESTING=OFF
 fi
-built "the Windows build" cmake --build build-windows -j "$(nproc)" --target dovrelt dovrelt-messages
+built "the Windows build" cmake --build build-windows -j "${DOVRELT_JOBS:-$(nproc)}" --target dovrelt dovrelt-messages
 cd_dir="$root/build/sample-cd"
 [ -f "$cd_dir/zumei.csv" ] || built "making the sample CD" ./build/make_sample_cd "$cd_dir" --preset tokyo
 
@@ -57,6 +58,12 @@ if [ -e "$drive" ] || [ -L "$drive" ]; then
 fi
 ln -s "$cd_dir" "$drive"
 trap 'rm -f "$drive"' EXIT
+# Started from the top of the source tree, the pair goes to runs/ (which git
+# ignores) rather than among the sources.
+if [ "$here" = "$root" ]; then
+  mkdir -p runs
+  here=$root/runs
+fi
 cd "$here"
 status=0
 if [ $stream = 1 ]; then

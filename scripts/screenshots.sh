@@ -36,7 +36,7 @@ build=$root/build-window
   steps_files=("$root/docs/screenshots/run.steps" "$root/docs/screenshots/error.steps" "$root/docs/screenshots/overwrite.steps")
 
 if [ -z "$program" ]; then
-  jobs=$(nproc)
+  jobs=${DOVRELT_JOBS:-$(nproc)}
   if [ ! -x build/make_sample_cd ]; then
     cmake -S . -B build -G Ninja >/dev/null
     cmake --build build -j "$jobs" --target make_sample_cd >/dev/null

@@ -16,7 +16,7 @@
 # compared with the screen the Linux program's transcript gives, the window
 # closed at the last prompt (exit status 0, the pair equal to the Linux
 # build's, each file ending with its 0x1A); the error report of a second run
-# on the same name, on the screen; Ctrl+C at a prompt (the break report);
+# on the same name, on the screen (exit status 1); Ctrl+C at a prompt (the break report);
 # the window closed during the calculation (the files
 # closed with their 0x1A, the .mid a beginning of the Linux one). As from
 # Explorer (wine start /wait): its window the only one shown, the dialogue,
@@ -35,7 +35,8 @@
 # the picture copy; Ctrl+Break during the computation; the caret blinking at
 # a prompt and the window closed there; no caret during the computation and
 # the window closed then. The probe's dialogue runs once more
-# under a Japanese locale. Every way out must end with exit status 0.
+# under a Japanese locale. Every way out must end with exit status 0 (the
+# error report of dovrelt.exe: 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,7 +45,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 
 cmake -S tests/windows_window -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${DOVRELT_JOBS:-$(nproc)}" >/dev/null
 # The Windows program from the Windows build, and the Linux build for the
 # sample CD and the pair to compare with (both made here when missing).
 jobs=${DOVRELT_JOBS:-$(nproc)}
@@ -95,6 +96,7 @@ premap_keys "東北緯３５度"
 cleanup() {
   for prefix in "$build"/wineprefix*; do
     [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"  # some 700 MB each
   done
   kill "$xvfb_pid" 2>/dev/null || true
 }
@@ -536,7 +538,7 @@ prepare_program_runs() {
   # The answers as the window accepts them (the retried field included).
   (cd "$work/linux" &&
     printf 'r:\nabc\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >run.txt &&
-    printf 'r:\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >error.txt)
+    { printf 'r:\n35.70\n35.60\n139.80\n139.65\ntokyo\n\n' | linux_run >error.txt || [ $? = 1 ]; })  # error 64
   # The screen at the last prompt: without the line end of its answer.
   head -c -2 "$work/linux/run.txt" >"$work/linux/last-prompt.txt"
 }
@@ -623,7 +625,7 @@ program_error_report() {
   xdotool key space
   local status=0
   wait_exit || status=$?
-  [ "$status" = 0 ] && pass "program-error: a key ends the run, exit status 0" || fail "program-error: exit status $status"
+  [ "$status" = 1 ] && pass "program-error: a key ends the run, exit status 1" || fail "program-error: exit status $status"
   cmp -s "$work/linux/tokyo.MIF" "$work/run/tokyo.MIF" && pass "program-error: the earlier .MIF untouched" ||
     fail "program-error: the earlier .MIF changed"
 }

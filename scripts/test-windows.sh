@@ -18,9 +18,11 @@ export WINEPREFIX="$root/$dir/wineprefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$dir"
-# One prefix per test run; its wineserver goes with it.
+# One prefix per test run; its wineserver goes with it, and the prefix
+# (some 700 MB) is removed when the script ends, however it ends.
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
 # The toolchain is given only when the build folder is made.
@@ -35,5 +37,4 @@ cmake --build "$dir" -j "$jobs"
 cmake --build "$dir" -j "$jobs" --target installer portable-zip
 status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
-wineserver -k 2>/dev/null || true
 exit $status

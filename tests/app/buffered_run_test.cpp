@@ -102,7 +102,7 @@ TEST_F(BufferedRunTest, TheOpenFilesAreCompleteWhileAnErrorReportWaits) {
     seen.mif = ReadFileBytes(work + "/base.MIF");
     seen.cells = ReadFileBytes(work + "/base.txt");
     child->WriteInput("\n");
-    EXPECT_EQ(0, child->Finish(20000));
+    EXPECT_EQ(1, child->Finish(20000));  // the error status
     return seen;
   };
   const Seen plain = RunToTheReport(scratch_ / "plain", std::nullopt);

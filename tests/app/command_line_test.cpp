@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build_info.hpp"
+#include "run/exit_status.hpp"
 #include "support/probe_process.hpp"
 
 namespace dovrelt {
@@ -52,6 +53,36 @@ TEST(CommandLine, VersionAndHelpGoToStandardOutput) {
   EXPECT_NE(std::string::npos, help.out.find(kMachineEnvironmentPath));
   EXPECT_NE(std::string::npos, help.out.find("DOVRELT_DRIVES"));
   EXPECT_EQ("", help.err);
+}
+
+// Every setting the program reads and every exit status are listed, in
+// one column beside their names, within 79 columns.
+TEST(CommandLine, HelpListsEverySettingAndExitStatusInOneColumn) {
+  const std::string help = Handle({"--help"}).out;
+  for (const char* name : {"DOVRELT_DRIVES", "DOVRELT_OUTPUT_BUFFER", "DOVRELT_ERROR_RECORD",
+                           "DOVRELT_MACHINE_ENVIRONMENT", "DOVRELT_USER_ENVIRONMENT", "XDG_CONFIG_HOME", "TERM"})
+    EXPECT_NE(std::string::npos, help.find("\n  " + std::string(name))) << name;
+  for (const char* limit : {"1024M", "no G", "K, k, M or m", "10 digits", "0 or empty"})
+    EXPECT_NE(std::string::npos, help.find(limit)) << limit;
+  for (const int status : {exit_status::kFinished, exit_status::kErrorReported, exit_status::kRefused,
+                           exit_status::kInputEnded, exit_status::kNoConsole, exit_status::kProgramFault})
+    EXPECT_NE(std::string::npos, help.find("\n  " + std::to_string(status) + "   ")) << status;
+  const size_t lists = help.find("Environment:\n");
+  ASSERT_NE(std::string::npos, lists);
+  size_t entries = 0;
+  for (size_t at = lists, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = help.substr(at, end - at);
+    EXPECT_LE(line.size(), 79u) << line;
+    if (!line.starts_with("  ")) continue;
+    ++entries;
+    if (line.size() <= 32 || line[32] != ' ') {
+      // A name alone on its line, too long for the column: no text beside it.
+      EXPECT_EQ(std::string::npos, line.find(' ', 2)) << line;
+    } else {
+      EXPECT_EQ(33u, line.find_first_not_of(' ', 32)) << line;
+    }
+  }
+  EXPECT_GT(entries, 20u);
 }
 
 TEST(CommandLine, AnythingElseIsAUsageError) {

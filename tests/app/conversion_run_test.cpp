@@ -241,7 +241,7 @@ TEST_F(ConversionRunTest, RefusedLimitsAreAskedAgainFromYmaxWithoutAWord) {
       "35.75\n35.74\n139.75\n139.75\n"  // xmin = xmax: back to ymax
       "35.75\n35.74\n99.9\n99.8\n"      // longitudes adding up to less than 200
       "35.75\n35.74\n139.76\n139.75\n"); // accepted; the input ends at the name
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(3, run.status);  // the input ended before the dialogue
   EXPECT_EQ(kDialogue + kYmax + "35.7\r\n" + kYmin + "35.7\r\n" + kYmax + "60\r\n" + kYmin + "45\r\n" + kYmax +
                 "35.75\r\n" + kYmin + "35.74\r\n" + kXmax + "139.75\r\n" + kXmin + "139.75\r\n" + kYmax +
                 "35.75\r\n" + kYmin + "35.74\r\n" + kXmax + "99.9\r\n" + kXmin + "99.8\r\n" + kYmax + "35.75\r\n" +
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowLimitTest,
 TEST_F(ConversionRunTest, EmptyWindowOverflowsTheRowCountAtLine157AfterTheRangeLines) {
   MakeCd(kEdgeWindowCd);
   const Run run = RunProgram("r:\n35.1\n35.0\n139.9\n139.8\nempty\n");
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, run.status);
   // No sheet overlaps: the extent keeps its starting values and the mean
   // latitude is 0.
   EXPECT_TRUE(run.transcript.ends_with(kName + "empty\r\n" +
@@ -380,7 +380,7 @@ TEST_P(ExistingFileTest, StopsAtItsOpenWithError64AndLeavesItUntouched) {
   const std::string existing = std::string("base") + c.extension;
   WriteFileBytes(Work(existing), "kept\r\n");
   const Run run = RunProgram("r:\n" + kEdgeWindow + "base\n");
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, run.status);
   EXPECT_TRUE(run.transcript.ends_with(ErrorReport(c.line, 64))) << run.transcript;
   EXPECT_EQ("kept\r\n", ReadFileBytes(Work(existing)));
   for (const char* extension : {".MIF", ".txt", ".tmp", ".mid"}) {
@@ -422,7 +422,7 @@ TEST_P(BrokenCdTest, StopsWithTheFileError) {
     ASSERT_TRUE(fs::remove(cd_ + "/data/5339/" + c.removedSheet + ".mem"));
   }
   const Run run = RunProgram(std::string(c.drive) + "\n" + kEdgeWindow + "base\n");
-  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, run.status);
   EXPECT_TRUE(run.transcript.ends_with(ErrorReport(c.line, c.code))) << run.transcript;
   EXPECT_TRUE(Exists("base.MIF"));
   EXPECT_TRUE(Exists("base.txt"));

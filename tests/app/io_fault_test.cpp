@@ -1,8 +1,9 @@
 // A small whole conversion run once for every operating-system call k of the
 // run with that call failing (the preloaded io_fault_shim): EIO at call k
 // only, EIO from call k on, and ENOSPC for every file write from the k-th
-// on. For each k the run must end with exit status 0, by a numbered error
-// report or normally (or quietly when the console itself failed); the files
+// on. For each k the run must end by a numbered error report (exit status 1)
+// or normally (0), or quietly when the console itself failed (0 when it could
+// not be written, 3 when its input could not be read); the files
 // that were there before are unchanged; every file the run made has the
 // base name typed (a failed read is no answer) and ends in
 // 0x1A unless the run's error was shown; a normal end leaves no work file,
@@ -135,7 +136,10 @@ class IoFaultTest : public ::testing::TestWithParam<std::tuple<const char*, int>
     const bool errorShown = run.transcript.find(kErrorShown) != std::string::npos;
     const bool normalEnd = !errorShown && run.transcript.find(kNormalEnd) != std::string::npos;
     const bool consoleFailed = run.log.find(" console\n") != std::string::npos;
-    if (run.status != 0) wrong << " exit status " << run.status << ";";
+    const bool statusFits = errorShown    ? run.status == 1
+                            : consoleFailed ? run.status == 0 || run.status == 3
+                                            : run.status == 0;
+    if (!statusFits) wrong << " exit status " << run.status << ";";
     if (!errorShown && !normalEnd && !consoleFailed) wrong << " neither an error report nor a normal end;";
     Snapshot after = Files();
     for (const auto& [path, bytes] : before_) {
@@ -227,7 +231,7 @@ TEST(FileSizeLimit, EndsTheRunWithAWriteFault) {
   ASSERT_TRUE(child.Started());
   child.WriteInput(kAnswers);
   child.CloseInput();
-  EXPECT_EQ(0, child.Finish(20000));
+  EXPECT_EQ(1, child.Finish(20000));  // the error report's status
   EXPECT_NE(std::string::npos, child.output.find("エラー[67]")) << child.output;
   // Cut at the limit (sh counts its blocks as 512 or 1024 bytes).
   const auto mif = fs::file_size(root + "/work/edge.MIF");

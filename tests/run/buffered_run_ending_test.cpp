@@ -121,9 +121,9 @@ TEST_F(BufferedRunEndingTest, EveryWayOutLeavesTheBytesOfTheUnbufferedRun) {
       {"return", {}, "", 0, 0, "A\r\n\x1A"},
       {"input", {}, "typed\n", 0, 0, "A\r\ntyped\r\n\x1A"},
       {"ask", {}, "typed\n", 0, 0, "A\r\ntyped\r\n\x1A"},
-      {"ask", {}, "", 0, 0, "A\r\n\x1A"},  // the window closed at the prompt
-      {"error", {}, "x\n", 0, 0, "A\r\n\x1A"},
-      {"oserror", {}, "x\n", 0, 0, "A\r\n\x1A"},
+      {"ask", {}, "", 3, 0, "A\r\n\x1A"},  // the input ended at the prompt
+      {"error", {}, "x\n", 1, 0, "A\r\n\x1A"},
+      {"oserror", {}, "x\n", 1, 0, "A\r\n\x1A"},
       {"crash", {}, "", -1, SIGSEGV, "A\r\n"},
       {"abort", {}, "", -1, SIGABRT, "A\r\n"},
   };
@@ -160,7 +160,7 @@ TEST_F(BufferedRunEndingTest, AFullDiskFoundAtTheEndOfTheRunIsReported) {
     auto environment = Environment();
     environment.emplace_back("DOVRELT_OUTPUT_BUFFER", c.setting);  // the later value counts
     const ProbeResult r = testing_support::RunProbe(Args(c.scenario), environment, "x\n");
-    EXPECT_EQ(0, r.ExitStatus()) << r.err;
+    EXPECT_EQ(1, r.ExitStatus()) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("Dovrelt.cpp [" + std::string(c.line) + kError + "67]")) << r.out;
     EXPECT_EQ("A\r\n\x1A", File());
   }
@@ -212,10 +212,11 @@ TEST_F(BufferedRunEndingTest, TheFileIsCompleteWhileTheRunWaits) {
     std::string waitsAfter;
     std::string answer;
     std::string fileAtTheEnd;
+    int exitStatus;
   } const cases[] = {
-      {"ask", false, "? ", "typed\n", "A\r\ntyped\r\n\x1A"},
-      {"error", false, kPressAnyKey, "x\n", "A\r\n\x1A"},
-      {"loop", true, kPressAnyKey, "x\n", "A\r\n\x1A"},
+      {"ask", false, "? ", "typed\n", "A\r\ntyped\r\n\x1A", 0},
+      {"error", false, kPressAnyKey, "x\n", "A\r\n\x1A", 1},
+      {"loop", true, kPressAnyKey, "x\n", "A\r\n\x1A", 0},
   };
   for (const auto& [name, value] : Environment()) ::setenv(name.c_str(), value.c_str(), 1);
   for (const Case& c : cases) {
@@ -232,7 +233,7 @@ TEST_F(BufferedRunEndingTest, TheFileIsCompleteWhileTheRunWaits) {
     ASSERT_EQ(0, ::waitpid(child.Pid(), &status, WNOHANG));  // still waiting
     EXPECT_EQ("A\r\n", File());
     child.WriteInput(c.answer);
-    EXPECT_EQ(0, child.Finish(10000));
+    EXPECT_EQ(c.exitStatus, child.Finish(10000));
     EXPECT_EQ(c.fileAtTheEnd, File());
   }
   for (const auto& [name, value] : Environment()) ::unsetenv(name.c_str());

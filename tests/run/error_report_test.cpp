@@ -103,7 +103,7 @@ TEST_F(ErrorReportTest, ReportRowsWithoutAMessageLibrary) {
   EXPECT_EQ((std::vector<std::string>{"empty strings", "write", "wait", "close windows", "close channels",
                                       "release table", "empty strings"}),
             services_.events);
-  EXPECT_EQ(0, ExitCode());
+  EXPECT_EQ(1, ExitCode());  // the error report's status
   EXPECT_TRUE(TerminatingFlag());
   EXPECT_EQ(kError63AtLine284, LastReportLine());
 }

@@ -132,6 +132,7 @@ TEST_F(RunControlTest, AForeignExceptionStillEndsThroughTheSequence) {
   EXPECT_EQ("dovrelt: the run was ended by a fault of the program\n", ::testing::internal::GetCapturedStderr());
   EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "release table", "empty strings"}),
             services_.events);
+  EXPECT_EQ(5, ExitCode());
 }
 
 TEST_F(RunControlTest, RaisesDuringTerminationAreIgnored) {

@@ -58,9 +58,9 @@ class RunEndingTest : public ::testing::Test {
   std::string record_ = folder_ / "error-record";
 };
 
-TEST_F(RunEndingTest, ErrorReportThenOneKeyEndsWithStatus0) {
+TEST_F(RunEndingTest, ErrorReportThenOneKeyEndsWithTheErrorStatus) {
   ProbeResult r = Run("error", "x\n");
-  EXPECT_EQ(0, r.ExitStatus()) << r.err;
+  EXPECT_EQ(1, r.ExitStatus()) << r.err;
   // The key's CR LF ends the transcript: the run ended after one key.
   EXPECT_EQ("\r\nDovrelt.cpp [284" + kError + "63]" + kPressAnyKey + "\r\n", r.out);
   EXPECT_EQ("A\r\n\x1A", File());
@@ -82,7 +82,7 @@ TEST_F(RunEndingTest, ErrorReportWithTheMessageLibrarysRow) {
   std::filesystem::copy_file(fixture, folder_.path() / "lib" / kMessageLibraryFileName);
   WriteFileBytes(folder_ / "environment", "RuntimeFolder sz \"" + (folder_ / "lib/") + "\"\n");
   ProbeResult r = Run("error", "x\n");
-  EXPECT_EQ(0, r.ExitStatus());
+  EXPECT_EQ(1, r.ExitStatus());
   // ファイルが見つかりません（試験用）
   const std::string text =  // ファイルが見つかりません（試験用）
       "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A"
@@ -93,7 +93,7 @@ TEST_F(RunEndingTest, ErrorReportWithTheMessageLibrarysRow) {
 
 TEST_F(RunEndingTest, AnOperatingSystemFailureLeavesItsNumberInTheRecord) {
   ProbeResult r = Run("oserror", "x\n");
-  EXPECT_EQ(0, r.ExitStatus());
+  EXPECT_EQ(1, r.ExitStatus());
   uint64_t apiError = 0, code = 0, func = 0;
   EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(record_, "APIERR", &apiError));
   EXPECT_EQ(StoreRead::Ok, ReadStoreNumber(record_, "CODE", &code));
@@ -117,9 +117,9 @@ TEST_F(RunEndingTest, AMessageBoxWithoutATerminalGoesToStandardError) {
             r.err);
 }
 
-TEST_F(RunEndingTest, WindowClosedAtAPromptEndsQuietly) {
+TEST_F(RunEndingTest, InputEndedAtAPromptEndsQuietlyWithItsStatus) {
   ProbeResult r = Run("input", "");  // no more input: the window has gone
-  EXPECT_EQ(0, r.ExitStatus());
+  EXPECT_EQ(3, r.ExitStatus());
   EXPECT_EQ("? ", r.out);
   EXPECT_EQ("A\r\n\x1A", File());
   EXPECT_FALSE(std::filesystem::exists(record_));

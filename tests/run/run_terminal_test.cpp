@@ -93,7 +93,7 @@ TEST_F(RunTerminalTest, ErrorReportRows) {
   EXPECT_EQ(kPressAnyKey, tmux->Row(2));
   EXPECT_EQ(26, tmux->CursorColumn());
   tmux->Keys({"Space"});
-  ASSERT_TRUE(WaitForLine(status_, "0"));
+  ASSERT_TRUE(WaitForLine(status_, "1"));
   EXPECT_EQ("A\r\n\x1A", File());
   EXPECT_TRUE(std::filesystem::exists(record_));
 }

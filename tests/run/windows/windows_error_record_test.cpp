@@ -102,7 +102,7 @@ class WindowsErrorRecordTest : public ::testing::Test {
 
 TEST_F(WindowsErrorRecordTest, Error63LeavesItsRecordInTheRegistry) {
   const Run run = RunProbe("error");
-  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ(1u, run.status);  // the error report's status
   EXPECT_NE(std::string::npos, run.output.find("\r\nDovrelt.cpp [284行]:エラー[63]\r\n")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("\r\n任意のキーを押してください")) << run.output;
   EXPECT_EQ("Dovrelt.cpp", Text("MODL"));
@@ -139,7 +139,7 @@ TEST_F(WindowsErrorRecordTest, AnEmptySettingMeansTheDefaultKey) {
 
 TEST_F(WindowsErrorRecordTest, SystemErrorNumberIsKeptAsApiErr) {
   const Run run = RunProbe("oserror");
-  EXPECT_EQ(0u, run.status);
+  EXPECT_EQ(1u, run.status);
   EXPECT_EQ(63u, Number("CODE"));
   EXPECT_EQ(0x20u, Number("FUNC"));
   EXPECT_EQ(0x08u, Number("INFO"));
