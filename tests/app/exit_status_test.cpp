@@ -3,6 +3,8 @@
 // with its dialogue on standard input (the plain stream); a signal row sends
 // its signal once the prompt named is shown, with standard input still open.
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <signal.h>
 
 #include <cctype>
@@ -70,6 +72,8 @@ const EndCase kCases[] = {
 
 class ExitStatusTest : public ::testing::TestWithParam<EndCase> {
  protected:
+  // Answers for a program that refused to start find no reader.
+  void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
   ScratchFolder scratch_;
   std::string cd_ = scratch_ / "cd";
   std::string work_ = scratch_ / "work";
