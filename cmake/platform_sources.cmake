@@ -1,27 +1,7 @@
 # Which platform files go into the build. Every service of platform/ has one
-# interface header; its POSIX implementation sits in platform/ and its
-# Windows one in platform/windows/. The choice is made here, by file.
-
-# The POSIX files that have a Windows sibling in platform/windows/ (or, like
-# the terminal and the drive table, no Windows counterpart at all).
-set(DOVRELT_POSIX_ONLY_SOURCES
-  console_backend.cpp
-  console_signals.cpp
-  drive_table.cpp
-  fatal_signal.cpp
-  iconv_console_encoding.cpp
-  local_time.cpp
-  message_library.cpp
-  posix_file_system.cpp
-  posix_message_terminal.cpp
-  posix_os_error.cpp
-  posix_process_start.cpp
-  posix_system_calls.cpp
-  shift_jis_path.cpp
-  signal_safe_output.cpp
-  terminal_backend.cpp
-  terminfo.cpp
-  user_store.cpp)
+# interface header in platform/; what both systems share sits beside it, and
+# each system's own side is a folder: platform/posix/ and platform/windows/.
+# The build takes platform/ and the folder of its system, nothing else.
 
 # The test files that exercise POSIX-only behaviour (the terminal, signals,
 # the error record as a file, the drive table, dlopen). Their Windows
@@ -37,6 +17,7 @@ set(DOVRELT_POSIX_ONLY_TESTS
   platform/signal_safe_output_test.cpp
   platform/terminal_backend_test.cpp
   platform/terminfo_test.cpp
+  platform/terminal_keys_test.cpp
   io/channel_table_test.cpp
   io/sequential_input_test.cpp
   io/sequential_output_test.cpp
@@ -67,18 +48,17 @@ endif()
 
 # dovrelt_platform_sources(<list var>): keeps the files of this platform.
 function(dovrelt_platform_sources var)
+  if(WIN32)
+    set(other posix)
+  else()
+    set(other windows)
+  endif()
   set(kept)
   foreach(src ${${var}})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/platform ${src})
-    get_filename_component(dir ${rel} DIRECTORY)
-    if(WIN32)
-      if(dir STREQUAL "" AND rel IN_LIST DOVRELT_POSIX_ONLY_SOURCES)
-        continue()
-      endif()
-    elseif(dir STREQUAL "windows")
-      continue()
+    if(NOT rel MATCHES "^${other}/")
+      list(APPEND kept ${src})
     endif()
-    list(APPEND kept ${src})
   endforeach()
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {

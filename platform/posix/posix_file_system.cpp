@@ -1,7 +1,7 @@
 // The file system on POSIX: Windows-style Shift-JIS names mapped to UTF-8
 // paths, CreateFile-like access/sharing/creation rules on open(2), and every
 // system call through the `SystemCalls` seam.
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "platform/platform_state.hpp"
 #include "platform/shift_jis_path.hpp"
 

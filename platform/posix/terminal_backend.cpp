@@ -24,12 +24,12 @@
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
-#include "platform/terminal_keys.hpp"
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminal_keys.hpp"
+#include "platform/posix/terminfo.hpp"
 
 namespace dovrelt {
 

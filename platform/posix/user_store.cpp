@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/config_directory.hpp"
+#include "platform/posix/config_directory.hpp"
 #include "platform/platform_state.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {

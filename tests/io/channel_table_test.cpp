@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "io/map_os_error.hpp"
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"

@@ -1,4 +1,4 @@
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 
 #include <gtest/gtest.h>
 

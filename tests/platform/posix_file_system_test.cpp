@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 
