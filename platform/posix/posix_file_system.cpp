@@ -291,12 +291,16 @@ class PosixFiles final : public FileSystem {
     }
     // A creating open must find a case variant before it makes a new file.
     if (creation != FileCreation::OpenExisting) FindExistingSpelling(path);
+    // The open's own error is the one reported: the search for a case
+    // variant makes calls of its own (a folder that cannot be listed) that
+    // would replace errno.
     int fd = SysOpen(path.c_str(), flags, 0666);
-    if (fd < 0 && errno == ENOENT && creation == FileCreation::OpenExisting &&
-        FindExistingSpelling(path) == 0) {
+    int openError = fd < 0 ? errno : 0;
+    if (openError == ENOENT && creation == FileCreation::OpenExisting && FindExistingSpelling(path) == 0) {
       fd = SysOpen(path.c_str(), flags, 0666);
+      openError = fd < 0 ? errno : 0;
     }
-    if (fd < 0) return errno;
+    if (fd < 0) return openError;
     struct stat status;
     int error = 0;
     if (SysFileStatus(fd, &status) != 0) {

@@ -132,6 +132,23 @@ TEST_F(PosixFileSystemTest, NamesAreFoundWithoutRegardToLetterCase) {
   EXPECT_TRUE(std::filesystem::exists(root_ + "/\xe8\xa1\xa8\xe7\xa4\xba.mif"));
 }
 
+DIR* UnlistableFolder(const char*) {
+  errno = EACCES;
+  return nullptr;
+}
+
+// The error is the one of the open itself, not of the search for a case
+// variant that follows it: a missing file in a folder that cannot be listed
+// is not found, not refused.
+TEST_F(PosixFileSystemTest, AMissingFileInAFolderThatCannotBeListedIsNotFound) {
+  WriteFileBytes(root_ + "/cd/data/here.txt", "x");
+  SystemCallOverride seam;
+  seam.calls().opendir = &UnlistableFolder;
+  EXPECT_EQ(ENOENT, Open("cd/data/missing.txt", FileAccess::Read, FileSharing::ReadWrite, FileCreation::OpenExisting));
+  EXPECT_EQ(ENOENT, files_.Probe(Full("cd/data/missing.txt")));
+  EXPECT_EQ(0, Open("cd/data/here.txt", FileAccess::Read, FileSharing::ReadWrite, FileCreation::OpenExisting));
+}
+
 TEST_F(PosixFileSystemTest, SharingAmongThisProcessesFiles) {
   struct Case {
     FileAccess firstAccess;
