@@ -18,7 +18,7 @@ set(DOVRELT_POSIX_ONLY_TESTS
   platform/terminal_backend_test.cpp
   platform/terminfo_test.cpp
   platform/terminal_keys_test.cpp
-  io/channel_table_test.cpp
+  io/posix_channel_test.cpp
   io/sequential_input_test.cpp
   io/sequential_output_test.cpp
   app/command_line_test.cpp

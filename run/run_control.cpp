@@ -10,6 +10,7 @@
 #include "console/console_state.hpp"
 #include "io/io_state.hpp"
 #include "io/output_buffering.hpp"
+#include "platform/platform_state.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
 #include "run/report_steps.hpp"
@@ -174,6 +175,9 @@ void ResetAllState(StateReset what) {
   ResetConsoleState(what);
   ResetIoState(what);
   ResetValuesState(what);
+  // The platform's state holds bindings and what was read from the
+  // environment: a run keeps it, a process just started has none of it.
+  if (what == StateReset::Everything) ResetPlatformState();
 }
 
 void RunUntilTerminated(void (*mainRoutine)()) {
