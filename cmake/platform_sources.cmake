@@ -19,8 +19,6 @@ set(DOVRELT_POSIX_ONLY_TESTS
   platform/terminfo_test.cpp
   platform/terminal_keys_test.cpp
   io/posix_channel_test.cpp
-  io/sequential_input_test.cpp
-  io/sequential_output_test.cpp
   app/command_line_test.cpp
   app/conversion_run_test.cpp
   console/plain_stream_test.cpp
@@ -36,7 +34,6 @@ set(DOVRELT_POSIX_ONLY_TESTS
   app/libraries/io_fault_shim.cpp
   app/buffered_run_test.cpp
   console/signal_ending_test.cpp
-  io/output_buffering_test.cpp
   run/buffered_run_ending_test.cpp)
 
 # The test helpers' own system services.

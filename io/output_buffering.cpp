@@ -27,6 +27,9 @@ struct BufferingState {
 };
 
 BufferingState g_buffering;
+OutputClock g_clock = nullptr;
+
+Clock::time_point Now() { return g_clock ? g_clock() : Clock::now(); }
 
 // Writes the pending bytes; on failure the channel keeps what reached the
 // file, the rest is dropped, and the error number is returned.
@@ -106,7 +109,7 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   }
   if (!g_buffering.anyPending) {
     g_buffering.anyPending = true;
-    g_buffering.pendingSince = Clock::now();
+    g_buffering.pendingSince = Now();
   }
   std::memcpy(s.outputBuffer.get() + s.pendingLength, bytes, count);
   // The signal path reads the length: it must never cover unwritten bytes.
@@ -138,8 +141,14 @@ void FlushAllOutputQuietly() noexcept {
 
 void FlushOutputWhenDue(uint32_t location) {
   if (!g_buffering.anyPending) return;
-  if (Clock::now() - g_buffering.pendingSince < kLongestWait) return;
+  if (Now() - g_buffering.pendingSince < kLongestWait) return;
   FlushAllOutput(location);
+}
+
+OutputClock SetOutputClock(OutputClock clock) {
+  OutputClock previous = g_clock;
+  g_clock = clock;
+  return previous;
 }
 
 void WritePendingOutputFromSignal() noexcept {

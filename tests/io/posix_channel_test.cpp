@@ -1,9 +1,14 @@
 // Channels on the POSIX file system: drive letters and numbers through the
 // drive table, a file open under another name (a hard link, a symbolic
-// link), a create the backend undoes itself, and errno values through the
-// table of Windows numbers.
+// link), a create the backend undoes itself, the system's own full disk
+// (/dev/full, a file size limit), and errno values through the table of
+// Windows numbers.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +17,8 @@
 
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
+#include "io/output_target.hpp"
+#include "io/print_items.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
@@ -148,6 +155,54 @@ TEST(MapOsError, TranslatesErrnoThroughTheWindowsTable) {
   SetApiErrorObserver(previous);
   EXPECT_EQ(27, ErrorCodeForWindowsError(9999));
   EXPECT_EQ(64, ErrorCodeForWindowsError(183));
+}
+
+// ---- a full disk of the system's own -------------------------------------------------
+
+TEST_F(PosixChannelTest, WriteToAFullDeviceRaises67) {
+  OpenChannel("/dev/full", OpenMode::AppendOutput, ShareDefault, 1, std::nullopt);
+  SelectFileOutput(1);
+  EXPECT_RAISES(error_code::kDiskFull, 0x5502, EmitNumberItem(NumericKind::Int16, 5, ItemSeparator::EndOfStatement));
+  EXPECT_RAISES(error_code::kDiskFull, 0x5703, EmitStringItem("abc", ItemSeparator::EndOfStatement));
+  // The mark cannot be written either: the closing statement says so, with
+  // the number unbound all the same.
+  EXPECT_RAISES(error_code::kDiskFull, 0x1E02, CloseChannels({1}));
+  EXPECT_EQ(nullptr, BoundSlot(1));
+}
+
+// A file that may not grow past 100 bytes (the process's file size limit):
+// items of 12 bytes each until the write fails. Runs in a child process so
+// that the limit does not reach the tests.
+TEST_F(PosixChannelTest, AFileThatCannotGrowKeepsEverythingWrittenBeforeIt) {
+  const std::string path = Path("limited.txt");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int status = 1;
+    try {
+      OpenChannel(path, OpenMode::NewOutput, ShareRead, 1, std::nullopt);
+      for (int i = 0; i < 20; ++i) {
+        SelectFileOutput(1);
+        EmitStringItem("0123456789", ItemSeparator::EndOfStatement);
+      }
+    } catch (const RaisedError& e) {
+      const FileState& state = *BoundSlot(1)->state;
+      status = (e.code() == error_code::kDiskFull && e.location() == 0x5703 && state.position == 100 && state.size == 100) ? 0 : 2;
+    }
+    CloseAllChannels();
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  std::string expected;
+  for (int i = 0; i < 8; ++i) expected += "0123456789\r\n";
+  expected += "0123";
+  EXPECT_EQ(expected, ReadFileBytes(path));
 }
 
 }  // namespace
