@@ -102,7 +102,6 @@ TEST_F(ChannelTest, OpenFailuresInTheirOrder) {
       {"nodir\\x.txt", 2, 0, 1, std::nullopt, error_code::kFileNotFound, 0x2008},
       {"exists.txt", 2, 0, 1, std::nullopt, error_code::kFileExists, 0x2008},
       {"EXISTS.TXT", 9, 0, 1, std::nullopt, error_code::kFileExists, 0x2008},
-      {"d", 1, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},  // a directory
       {"in.txt", 3, 0, 1, std::nullopt, error_code::kAccessDenied, 0x2008},  // #9 reads it and lets others only read
   };
   for (const Case& c : cases) {

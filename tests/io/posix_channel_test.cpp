@@ -62,6 +62,13 @@ TEST_F(PosixChannelTest, ALetterWithoutADirectoryIsADriveNotReady) {
   EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("q:\\x"));
 }
 
+// A directory is a bad file name here; Windows refuses to open one as a
+// file with access denied, and the channels pass on what the system says.
+TEST_F(PosixChannelTest, ADirectoryIsABadFileName) {
+  EXPECT_RAISES(error_code::kBadFileName, 0x2008, OpenChannel("d", kInput, ShareDefault, 1, std::nullopt));
+  EXPECT_EQ(nullptr, BoundSlot(1));
+}
+
 TEST_F(PosixChannelTest, DriveNumbersAndLetters) {
   OpenChannel("3:\\x.txt", kNew, ShareDefault, 1, std::nullopt);
   EXPECT_EQ(root_ + "/d/x.txt", std::string(BoundSlot(1)->fullPath));
