@@ -93,4 +93,7 @@ class FileSystem {
 FileSystem& CurrentFileSystem();
 FileSystem* SetFileSystem(FileSystem* fileSystem);
 
+// The platform's own backend (each backend provides it).
+FileSystem& PlatformFileSystem();
+
 }  // namespace dovrelt

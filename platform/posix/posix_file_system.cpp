@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/posix/drive_table.hpp"
-#include "platform/platform_state.hpp"
 #include "platform/shift_jis_path.hpp"
 
 namespace dovrelt {
@@ -346,15 +345,6 @@ FileSystem& PosixFileSystem() {
   return files;
 }
 
-FileSystem& CurrentFileSystem() {
-  FileSystem* installed = CurrentPlatformState().fileSystem;
-  return installed ? *installed : PosixFileSystem();
-}
-
-FileSystem* SetFileSystem(FileSystem* fileSystem) {
-  FileSystem* previous = &CurrentFileSystem();
-  CurrentPlatformState().fileSystem = fileSystem;
-  return previous;
-}
+FileSystem& PlatformFileSystem() { return PosixFileSystem(); }
 
 }  // namespace dovrelt
