@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/posix/drive_table.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScopedEnvironment;
@@ -21,15 +23,13 @@ using testing_support::ScratchFolder;
 using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
 
-class PosixFileSystemTest : public ::testing::Test {
+// The fixture's reset forgets the drive table: the first lookup reads it
+// with the environment below.
+class PosixFileSystemTest : public FreshState {
  protected:
-  PosixFileSystemTest() {
-    std::filesystem::create_directories(std::filesystem::path(root_) / "cd" / "data");
-    ReloadDriveTable();
-  }
+  PosixFileSystemTest() { std::filesystem::create_directories(std::filesystem::path(root_) / "cd" / "data"); }
   ~PosixFileSystemTest() override {
     for (FileHandle h : open_) files_.Close(h);
-    ReloadDriveTable();
   }
 
   FullName Full(const std::string& name) {

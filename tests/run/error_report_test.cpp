@@ -54,14 +54,9 @@ bool FitsPattern(const std::string& text, const std::string& pattern) {
 
 class ErrorReportTest : public FreshState {
  protected:
-  void SetUp() override {
-    SetRaiseHandler(&ReportingRaiseHandler);
-    PrepareUserStore();
-  }
-  void TearDown() override {
-    FreshState::TearDown();
-    PrepareUserStore();
-  }
+  // The store's place is worked out at its first use, from the
+  // environment the fixture's members set.
+  void SetUp() override { SetRaiseHandler(&ReportingRaiseHandler); }
 
   // Puts the fixture library where the per-user setting points.
   void InstallMessageLibrary() {
