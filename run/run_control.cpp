@@ -144,7 +144,6 @@ void TerminateRun() {
     g_termination = Termination::ReleasingStorage;
     g_errorInProgress = true;
     if (g_services.closeAllChannels) IgnoringDeclinedRaise(g_services.closeAllChannels);
-    if (g_services.releaseChannelTable) IgnoringDeclinedRaise(g_services.releaseChannelTable);
     if (g_services.emptyStringStack) IgnoringDeclinedRaise(g_services.emptyStringStack);
   }
   // Without a boundary (a service used on its own) there is no start-up to

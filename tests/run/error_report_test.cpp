@@ -96,7 +96,7 @@ TEST_F(ErrorReportTest, ReportRowsWithoutAMessageLibrary) {
   EXPECT_FALSE(after);
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
   EXPECT_EQ((std::vector<std::string>{"empty strings", "write", "wait", "close windows", "close channels",
-                                      "release table", "empty strings"}),
+                                      "empty strings"}),
             services_.events);
   EXPECT_EQ(0, ExitCode());
   EXPECT_TRUE(TerminatingFlag());
@@ -206,7 +206,7 @@ TEST_F(ErrorReportTest, ASecondRaiseDuringTheReportIsIgnored) {
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
   EXPECT_EQ(63u, RecordNumber("CODE"));
   EXPECT_EQ((std::vector<std::string>{"empty strings", "write", "wait", "close windows", "close channels",
-                                      "release table", "empty strings"}),
+                                      "empty strings"}),
             services_.events);
 }
 
