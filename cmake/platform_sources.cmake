@@ -18,6 +18,7 @@ set(DOVRELT_POSIX_ONLY_TESTS
   platform/terminal_backend_test.cpp
   platform/terminfo_test.cpp
   platform/terminal_keys_test.cpp
+  platform/base64_test.cpp
   io/posix_channel_test.cpp
   app/command_line_test.cpp
   app/conversion_run_test.cpp
