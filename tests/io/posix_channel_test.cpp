@@ -3,6 +3,7 @@
 // link), a create the backend undoes itself, the system's own full disk
 // (/dev/full, a file size limit), and errno values through the table of
 // Windows numbers.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -60,6 +61,21 @@ TEST_F(PosixChannelTest, ALetterWithoutADirectoryIsADriveNotReady) {
   EXPECT_RAISES(error_code::kDriveNotReady, 0x2008, OpenChannel("q:\\zumei.csv", kInput, ShareDefault, 1, std::nullopt));
   EXPECT_EQ(nullptr, BoundSlot(1));
   EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("q:\\x"));
+}
+
+DIR* UnlistableFolder(const char*) {
+  errno = EACCES;
+  return nullptr;
+}
+
+// A missing file is not found even where its folder cannot be listed for a
+// spelling of another letter case: the open's own error is the one reported.
+TEST_F(PosixChannelTest, AMissingFileInAFolderThatCannotBeListedIsNotFound) {
+  testing_support::SystemCallOverride seam;
+  seam.calls().opendir = &UnlistableFolder;
+  EXPECT_RAISES(error_code::kFileNotFound, 0x2008, OpenChannel("d\\zumei.csv", kInput, ShareDefault, 1, std::nullopt));
+  EXPECT_EQ(static_cast<uint32_t>(ENOENT), LastApiError());
+  EXPECT_EQ(nullptr, BoundSlot(1));
 }
 
 // A directory is a bad file name here; Windows refuses to open one as a
