@@ -2,6 +2,7 @@
 #include "app/calculation_pass.hpp"
 
 #include "app/mapinfo_writer.hpp"
+#include "app/run_channels.hpp"
 #include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
 #include "run/run_control.hpp"
@@ -10,18 +11,12 @@
 #include "io/picture_targets.hpp"
 
 namespace dovrelt {
-namespace {
-
-constexpr uint16_t kCellIndexChannel = 1;
-
-}  // namespace
-
 void RunCalculationPass(ConversionState& run) {
   for (;;) {
-    const bool indexEnd = Statement(209, [&] { return AtEndOfData(kCellIndexChannel) != 0; });
+    const bool indexEnd = Statement(209, [&] { return AtEndOfData(run_channel::kCellIndexIn) != 0; });
     if (indexEnd) break;
     Statement(210, [&] {
-      SelectFileInput(InputStatement::FieldList, kCellIndexChannel);
+      SelectFileInput(InputStatement::FieldList, run_channel::kCellIndexIn);
       ReadFieldList({run.i, run.j});
     });
     // The cell index runs in cell list order, so a new number marks the
@@ -35,7 +30,7 @@ void RunCalculationPass(ConversionState& run) {
     });
     Statement(212, [&] { run.previousRow = run.i; });
     run.cell = ComputeCellValues<RunStatements>(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
-    WriteMidRow(run.cell);  // [268]-[278]
+    WriteMidRow(run_channel::kMid, run.cell);  // [268]-[278]
     Statement(281, [] {});  // back to the end test
   }
 }

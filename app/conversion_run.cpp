@@ -8,6 +8,7 @@
 #include "app/calculation_pass.hpp"
 #include "app/conversion_state.hpp"
 #include "app/mapinfo_writer.hpp"
+#include "app/run_channels.hpp"
 #include "app/run_statements.hpp"
 #include "app/sheet_scan.hpp"
 #include "app/statement_forms.hpp"
@@ -90,9 +91,6 @@ void ShowPair(double first, double second) {
   EmitNumberItem(NumericKind::Double, second, ItemSeparator::EndOfStatement);
 }
 
-constexpr uint16_t kSheetInputChannel = 1;
-constexpr uint16_t kResultChannel = 2;
-
 }  // namespace
 
 void ConversionRun() {
@@ -142,9 +140,9 @@ void ConversionRun() {
 
   // ---- interchange header and sheet scan ---------------------------------------------------
   // Both files are new: an existing one stops the run here, before a byte is written.
-  Statement(45, [&] { OpenNamed(run.baseName, ".MIF", OpenMode::NewOutput, kMapInfoChannel); });
-  Statement(46, [&] { OpenNamed(run.baseName, ".txt", OpenMode::NewOutput, kCellListChannel); });
-  WriteMifHeader();   // [48]-[61]
+  Statement(45, [&] { OpenNamed(run.baseName, ".MIF", OpenMode::NewOutput, run_channel::kMif); });
+  Statement(46, [&] { OpenNamed(run.baseName, ".txt", OpenMode::NewOutput, run_channel::kCellListOut); });
+  WriteMifHeader(run_channel::kMif);  // [48]-[61]
   ScanSheets(run);    // [64]-[125]
 
   // ---- data range check ----------------------------------------------------------------------
@@ -183,10 +181,10 @@ void ConversionRun() {
 
   // ---- calculation ---------------------------------------------------------------------------------
   Statement(197, [&] { ShowLine(kCalculationText); });
-  Statement(199, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::SequentialInput, kSheetInputChannel); });
-  Statement(208, [&] { OpenNamed(run.baseName, ".mid", OpenMode::NewOutput, kResultChannel); });
+  Statement(199, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::SequentialInput, run_channel::kCellIndexIn); });
+  Statement(208, [&] { OpenNamed(run.baseName, ".mid", OpenMode::NewOutput, run_channel::kMid); });
   RunCalculationPass(run);  // [209]-[281]
-  Statement(282, [&] { CloseChannels({kResultChannel, kSheetInputChannel}); });
+  Statement(282, [&] { CloseChannels({run_channel::kMid, run_channel::kCellIndexIn}); });
 
   // ---- the end ---------------------------------------------------------------------------------------
   Statement(284, [&] { DeleteNamed(run.baseName, ".tmp"); });

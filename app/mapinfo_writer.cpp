@@ -18,16 +18,16 @@ namespace {
 constexpr std::string_view kPointPicture = "####.#########";
 
 // One string item on the interchange channel.
-void PrintText(std::string_view text, ItemSeparator after) {
-  ToFile(kMapInfoChannel);
+void PrintText(uint16_t channel, std::string_view text, ItemSeparator after) {
+  ToFile(channel);
   EmitStringItem(text, after);
 }
 
 // A polygon point line: two numbers in the point picture, nothing between
 // them, then the line end. A corner that is a sum or difference is an
 // expression; the edges themselves are variables.
-void PrintPoint(double lon, PictureItemSite lonSite, double lat, PictureItemSite latSite) {
-  BeginPictureOnFile(kMapInfoChannel, kPointPicture);
+void PrintPoint(uint16_t channel, double lon, PictureItemSite lonSite, double lat, PictureItemSite latSite) {
+  BeginPictureOnFile(channel, kPointPicture);
   EmitPictureItem(NumericKind::Double, lon, ItemSeparator::Adjacent, lonSite);
   EmitPictureItem(NumericKind::Double, lat, ItemSeparator::EndOfStatement, latSite);
   EndPicture();
@@ -35,8 +35,8 @@ void PrintPoint(double lon, PictureItemSite lonSite, double lat, PictureItemSite
 
 // One value of the attribute row in its picture, the line left open unless
 // it is the last.
-void PrintAttribute(std::string_view picture, double value, ItemSeparator after) {
-  BeginPictureOnFile(kMapInfoChannel, picture);
+void PrintAttribute(uint16_t channel, std::string_view picture, double value, ItemSeparator after) {
+  BeginPictureOnFile(channel, picture);
   EmitPictureItem(NumericKind::Double, value, after, PictureItemSite::DoubleVariable);
   EndPicture();
 }
@@ -48,66 +48,66 @@ constexpr PictureItemSite kExpression = PictureItemSite::DoubleExpression;
 
 // ---- the header ------------------------------------------------------------------
 
-void WriteMifHeader() {
-  Statement(48, [&] { PrintText("Version 300", ItemSeparator::EndOfStatement); });
-  Statement(49, [&] { PrintText("Charset ", ItemSeparator::Adjacent); });
+void WriteMifHeader(uint16_t channel) {
+  Statement(48, [&] { PrintText(channel, "Version 300", ItemSeparator::EndOfStatement); });
+  Statement(49, [&] { PrintText(channel, "Charset ", ItemSeparator::Adjacent); });
   Statement(50, [&] {
-    ToFile(kMapInfoChannel);
+    ToFile(channel);
     CharCodesToString({34}); PushStringConstant("WindowsJapanese"); ConcatStrings();
     CharCodesToString({34}); ConcatStrings();
     EmitStringItem(ItemSeparator::EndOfStatement);
   });
   Statement(51, [&] {
-    ToFile(kMapInfoChannel);
+    ToFile(channel);
     PushStringConstant("Delimiter "); CharCodesToString({34}); ConcatStrings();
     PushStringConstant(","); ConcatStrings(); CharCodesToString({34}); ConcatStrings();
     EmitStringItem(ItemSeparator::EndOfStatement);
   });
-  Statement(52, [&] { PrintText("CoordSys Earth Projection 1, 0", ItemSeparator::EndOfStatement); });
-  Statement(53, [&] { PrintText("Columns 6", ItemSeparator::EndOfStatement); });
-  Statement(54, [&] { PrintText("  h Integer", ItemSeparator::EndOfStatement); });
-  Statement(55, [&] { PrintText("  e_l Decimal(12, 10)", ItemSeparator::EndOfStatement); });
-  Statement(56, [&] { PrintText("  e_m Decimal(12, 10)", ItemSeparator::EndOfStatement); });
-  Statement(57, [&] { PrintText("  kei Decimal(6, 1)", ItemSeparator::EndOfStatement); });
-  Statement(58, [&] { PrintText("  hou Decimal(7, 1)", ItemSeparator::EndOfStatement); });
-  Statement(59, [&] { PrintText("  lap Decimal(9, 2)", ItemSeparator::EndOfStatement); });
-  Statement(60, [&] { PrintText("Data", ItemSeparator::EndOfStatement); });
-  Statement(61, [&] { ToFile(kMapInfoChannel); EmitEmptyStatement(); });
+  Statement(52, [&] { PrintText(channel, "CoordSys Earth Projection 1, 0", ItemSeparator::EndOfStatement); });
+  Statement(53, [&] { PrintText(channel, "Columns 6", ItemSeparator::EndOfStatement); });
+  Statement(54, [&] { PrintText(channel, "  h Integer", ItemSeparator::EndOfStatement); });
+  Statement(55, [&] { PrintText(channel, "  e_l Decimal(12, 10)", ItemSeparator::EndOfStatement); });
+  Statement(56, [&] { PrintText(channel, "  e_m Decimal(12, 10)", ItemSeparator::EndOfStatement); });
+  Statement(57, [&] { PrintText(channel, "  kei Decimal(6, 1)", ItemSeparator::EndOfStatement); });
+  Statement(58, [&] { PrintText(channel, "  hou Decimal(7, 1)", ItemSeparator::EndOfStatement); });
+  Statement(59, [&] { PrintText(channel, "  lap Decimal(9, 2)", ItemSeparator::EndOfStatement); });
+  Statement(60, [&] { PrintText(channel, "Data", ItemSeparator::EndOfStatement); });
+  Statement(61, [&] { ToFile(channel); EmitEmptyStatement(); });
 }
 
 // ---- one cell polygon ---------------------------------------------------------------
 
-void WriteRegion(double x, double y) {
-  Statement(100, [&] { PrintText("Region  1", ItemSeparator::EndOfStatement); });
-  Statement(101, [&] { PrintText("  5", ItemSeparator::EndOfStatement); });
-  Statement(102, [&] { PrintPoint(x, kVariable, y, kVariable); });
-  Statement(103, [&] { PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, y, kVariable); });
+void WriteRegion(uint16_t channel, double x, double y) {
+  Statement(100, [&] { PrintText(channel, "Region  1", ItemSeparator::EndOfStatement); });
+  Statement(101, [&] { PrintText(channel, "  5", ItemSeparator::EndOfStatement); });
+  Statement(102, [&] { PrintPoint(channel, x, kVariable, y, kVariable); });
+  Statement(103, [&] { PrintPoint(channel, StoreDouble(Extended{x} + kLonStep), kExpression, y, kVariable); });
   Statement(104, [&] {
-    PrintPoint(StoreDouble(Extended{x} + kLonStep), kExpression, StoreDouble(Extended{y} - kLatStep), kExpression);
+    PrintPoint(channel, StoreDouble(Extended{x} + kLonStep), kExpression, StoreDouble(Extended{y} - kLatStep), kExpression);
   });
-  Statement(105, [&] { PrintPoint(x, kVariable, StoreDouble(Extended{y} - kLatStep), kExpression); });
-  Statement(106, [&] { PrintPoint(x, kVariable, y, kVariable); });
-  Statement(107, [&] { PrintText("    Pen (1,2,0) ", ItemSeparator::EndOfStatement); });
-  Statement(108, [&] { PrintText("    Brush (1,0,16777215)", ItemSeparator::EndOfStatement); });
+  Statement(105, [&] { PrintPoint(channel, x, kVariable, StoreDouble(Extended{y} - kLatStep), kExpression); });
+  Statement(106, [&] { PrintPoint(channel, x, kVariable, y, kVariable); });
+  Statement(107, [&] { PrintText(channel, "    Pen (1,2,0) ", ItemSeparator::EndOfStatement); });
+  Statement(108, [&] { PrintText(channel, "    Brush (1,0,16777215)", ItemSeparator::EndOfStatement); });
 }
 
 // ---- one attribute row ------------------------------------------------------------------
 
-void WriteMidRow(const CellValues& values) {
+void WriteMidRow(uint16_t channel, const CellValues& values) {
   Statement(268, [&] {
-    ToFile(kMapInfoChannel);
+    ToFile(channel);
     EmitNumberItem(NumericKind::Single, values.h, ItemSeparator::Adjacent);
   });
-  Statement(269, [&] { PrintText(",", ItemSeparator::Adjacent); });
-  Statement(270, [&] { PrintAttribute("##.##########", values.e_l, ItemSeparator::Adjacent); });
-  Statement(271, [&] { PrintText(",", ItemSeparator::Adjacent); });
-  Statement(272, [&] { PrintAttribute("##.##########", values.e_m, ItemSeparator::Adjacent); });
-  Statement(273, [&] { PrintText(",", ItemSeparator::Adjacent); });
-  Statement(274, [&] { PrintAttribute("###.#", values.kei, ItemSeparator::Adjacent); });
-  Statement(275, [&] { PrintText(",", ItemSeparator::Adjacent); });
-  Statement(276, [&] { PrintAttribute("####.#", values.hou, ItemSeparator::Adjacent); });
-  Statement(277, [&] { PrintText(",", ItemSeparator::Adjacent); });
-  Statement(278, [&] { PrintAttribute("######.##", values.lap, ItemSeparator::EndOfStatement); });
+  Statement(269, [&] { PrintText(channel, ",", ItemSeparator::Adjacent); });
+  Statement(270, [&] { PrintAttribute(channel, "##.##########", values.e_l, ItemSeparator::Adjacent); });
+  Statement(271, [&] { PrintText(channel, ",", ItemSeparator::Adjacent); });
+  Statement(272, [&] { PrintAttribute(channel, "##.##########", values.e_m, ItemSeparator::Adjacent); });
+  Statement(273, [&] { PrintText(channel, ",", ItemSeparator::Adjacent); });
+  Statement(274, [&] { PrintAttribute(channel, "###.#", values.kei, ItemSeparator::Adjacent); });
+  Statement(275, [&] { PrintText(channel, ",", ItemSeparator::Adjacent); });
+  Statement(276, [&] { PrintAttribute(channel, "####.#", values.hou, ItemSeparator::Adjacent); });
+  Statement(277, [&] { PrintText(channel, ",", ItemSeparator::Adjacent); });
+  Statement(278, [&] { PrintAttribute(channel, "######.##", values.lap, ItemSeparator::EndOfStatement); });
 }
 
 }  // namespace dovrelt

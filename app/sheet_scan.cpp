@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/mapinfo_writer.hpp"
+#include "app/run_channels.hpp"
 #include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
 #include "app/work_files.hpp"
@@ -57,12 +58,12 @@ void ScanSheets(ConversionState& run) {
   MapSheet& s = run.sheet;
   const ExtractWindow& w = run.window;
 
-  Statement(64, [&] { OpenNamed(run.driveText, "\\zumei.csv", OpenMode::SequentialInput, kSheetIndexChannel); });
+  Statement(64, [&] { OpenNamed(run.driveText, "\\zumei.csv", OpenMode::SequentialInput, run_channel::kSheetIndex); });
   for (;;) {
-    const bool indexEnd = Statement(67, [&] { return AtEndOfData(kSheetIndexChannel) != 0; });
+    const bool indexEnd = Statement(67, [&] { return AtEndOfData(run_channel::kSheetIndex) != 0; });
     if (indexEnd) break;
     Statement(68, [&] {
-      SelectFileInput(InputStatement::FieldList, kSheetIndexChannel);
+      SelectFileInput(InputStatement::FieldList, run_channel::kSheetIndex);
       ReadFieldList({s.code, s.name});
     });
     Statement(69, [&] {
@@ -90,17 +91,17 @@ void ScanSheets(ConversionState& run) {
         PushStringVariable(s.name); EmitStringItem(ItemSeparator::EndOfStatement);
       });
       Statement(84, [&] {
-        PushSheetFileName(run); OpenChannel(OpenMode::SequentialInput, ShareDefault, kSheetFileChannel, std::nullopt);
+        PushSheetFileName(run); OpenChannel(OpenMode::SequentialInput, ShareDefault, run_channel::kSheetFile, std::nullopt);
       });
       Statement(85, [&] {
-        SelectFileInput(InputStatement::FieldList, kSheetFileChannel); ReadFieldList({run.headerRecord});
+        SelectFileInput(InputStatement::FieldList, run_channel::kSheetFile); ReadFieldList({run.headerRecord});
       });
 
       Statement(87, [&] { run.k = 1; });
       while (run.k <= kCellsPerSide) {
         // Every row record is read, in the window or not.
         Statement(88, [&] {
-          SelectFileInput(InputStatement::FieldList, kSheetFileChannel); ReadFieldList({run.rowRecord});
+          SelectFileInput(InputStatement::FieldList, run_channel::kSheetFile); ReadFieldList({run.rowRecord});
         });
         Statement(89, [&] { run.y = StoreDouble(s.north - (Extended{run.k} - 1) * run.latStep); });
         // Closed at both ends: a row whose north edge is ymin is taken.
@@ -132,8 +133,8 @@ void ScanSheets(ConversionState& run) {
               // Half-open: a column whose west edge is xmax is left out.
               const bool columnInWindow = Statement(99, [&] { return run.x >= w.xmin && run.x < w.xmax; });
               if (columnInWindow) {
-                WriteRegion(run.x, run.y);               // [100]-[108]
-                WriteCellListLine(run.x, run.y, run.h);  // [109]-[113]
+                WriteRegion(run_channel::kMif, run.x, run.y);                    // [100]-[108]
+                WriteCellListLine(run_channel::kCellListOut, run.x, run.y, run.h);  // [109]-[113]
                 Statement(114, [&] { run.cellCount = AssignToInt32(static_cast<Extended>(run.cellCount) + 1); });
               }
             }
@@ -144,10 +145,10 @@ void ScanSheets(ConversionState& run) {
       }
     }
     // Also after a sheet that was not opened: closing a free number does nothing.
-    Statement(122, [&] { CloseChannels({kSheetFileChannel}); });
+    Statement(122, [&] { CloseChannels({run_channel::kSheetFile}); });
     Statement(124, [] {});  // on to the next index record
   }
-  Statement(125, [&] { CloseChannels({kSheetIndexChannel, kCellListChannel, kMapInfoChannel}); });
+  Statement(125, [&] { CloseChannels({run_channel::kSheetIndex, run_channel::kCellListOut, run_channel::kMif}); });
 }
 
 }  // namespace dovrelt

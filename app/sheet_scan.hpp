@@ -1,10 +1,10 @@
 // The sheet scan: the first pass of the run. Every record of the sheet index
 // whose mesh sheet overlaps the window has its mesh file read; every cell of
-// the window with an elevation gets its polygon on channel 2 (".MIF"), its
-// cell list line on channel 3, and is counted.
-// Source lines 64-125. Channel 4 holds the index and channel 1 each sheet
-// file while it is read; both are opened and closed here, and at the end
-// channels 4, 3 and 2 are closed in that order.
+// the window with an elevation gets its polygon in the ".MIF", its cell
+// list line, and is counted.
+// Source lines 64-125. The sheet index and each sheet file while it is read
+// are opened and closed here (app/run_channels.hpp), and at the end the
+// index, the cell list and the ".MIF" are closed in that order.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@
 #include "app/conversion_state.hpp"
 
 namespace dovrelt {
-
-inline constexpr uint16_t kSheetIndexChannel = 4;
-inline constexpr uint16_t kSheetFileChannel = 1;
 
 // The latitude span of one sheet, 1/12 in single precision, widened.
 inline constexpr double kSheetLatSpan = static_cast<double>(1.0f / 12.0f);

@@ -96,17 +96,17 @@ inline float NeighbourOrSelf(ElevationGrid& grid, uint16_t testLine, bool beyond
 template <class Statements>
 CellSpacing ComputeCellSpacing(double latmin, double latmax) {
   using namespace terrain_detail;
-  using S = Statements;
+  using St = Statements;
   // The mean latitude is the run's own statement; here it is only taken again.
   const double c = Store((Extended{latmin} + latmax) / 2);
   CellSpacing spacing;
-  S::Begin(149); const double phi = Store(Extended{c} / 180 * kP); S::End();  // radians, with the program's P
+  St::Begin(149); const double phi = Store(Extended{c} / 180 * kP); St::End();  // radians, with the program's P
   // One second of arc of longitude, then the cell's 2.25 seconds.
-  S::Begin(150); spacing.dx = Store(kA * X87Cos(phi) / X87Sqrt(1 - kE2 * Square(X87Sin(phi)))); S::End();
-  S::Begin(151); spacing.dx = Store(Extended{spacing.dx} * kCellLonSeconds); S::End();
+  St::Begin(150); spacing.dx = Store(kA * X87Cos(phi) / X87Sqrt(1 - kE2 * Square(X87Sin(phi)))); St::End();
+  St::Begin(151); spacing.dx = Store(Extended{spacing.dx} * kCellLonSeconds); St::End();
   // One second of arc of latitude, then the cell's 1.5 seconds.
-  S::Begin(152); spacing.dy = Store(kB / PowerValue(1 - kE2 * Square(X87Sin(phi)), kCellLatSeconds)); S::End();
-  S::Begin(153); spacing.dy = Store(Extended{spacing.dy} * kCellLatSeconds); S::End();
+  St::Begin(152); spacing.dy = Store(kB / PowerValue(1 - kE2 * Square(X87Sin(phi)), kCellLatSeconds)); St::End();
+  St::Begin(153); spacing.dy = Store(Extended{spacing.dy} * kCellLatSeconds); St::End();
   return spacing;
 }
 
@@ -125,59 +125,59 @@ template <class Statements>
 CellValues ComputeCellValues(ElevationGrid& grid, int16_t nrows, int16_t ncols, const CellSpacing& spacing,
                              int16_t i, int16_t j) {
   using namespace terrain_detail;
-  using S = Statements;
+  using St = Statements;
   const float C = GridElement(grid, i, j);
-  const float N = NeighbourOrSelf<S>(grid, 217, i + 1 > nrows, i + 1, j, C);
-  const float Sv = NeighbourOrSelf<S>(grid, 222, i - 1 < 1, i - 1, j, C);
-  const float E = NeighbourOrSelf<S>(grid, 227, j + 1 > ncols, i, j + 1, C);
-  const float W = NeighbourOrSelf<S>(grid, 232, j - 1 < 1, i, j - 1, C);
+  const float N = NeighbourOrSelf<St>(grid, 217, i + 1 > nrows, i + 1, j, C);
+  const float S = NeighbourOrSelf<St>(grid, 222, i - 1 < 1, i - 1, j, C);
+  const float E = NeighbourOrSelf<St>(grid, 227, j + 1 > ncols, i, j + 1, C);
+  const float W = NeighbourOrSelf<St>(grid, 232, j - 1 < 1, i, j - 1, C);
 
   CellValues v;
-  S::Begin(238); v.e_l = Store((Extended{E} - W) / 2 / spacing.dx * (-1)); S::End();
-  S::Begin(239); v.e_m = Store((Extended{N} - Sv) / 2 / spacing.dy * (-1)); S::End();
-  S::Begin(241); v.kei = Store(X87Atan(X87Sqrt(Square(v.e_l) + Square(v.e_m)))); S::End();  // radians for now
+  St::Begin(238); v.e_l = Store((Extended{E} - W) / 2 / spacing.dx * (-1)); St::End();
+  St::Begin(239); v.e_m = Store((Extended{N} - S) / 2 / spacing.dy * (-1)); St::End();
+  St::Begin(241); v.kei = Store(X87Atan(X87Sqrt(Square(v.e_l) + Square(v.e_m)))); St::End();  // radians for now
 
-  S::Begin(243);
+  St::Begin(243);
   const bool eastWest = v.e_l != 0;
   CheckFloatStatus();
-  S::End();
+  St::End();
   if (!eastWest) {
     // Due north or due south (or level): already a bearing in degrees.
-    S::Begin(243);
+    St::Begin(243);
     const bool north = v.e_m >= 0;
     CheckFloatStatus();
     v.hou = north ? 0 : 180;
-    S::End();
+    St::End();
   } else {
     // Angle from east, first into -P/2..P/2, then onto the whole circle.
-    S::Begin(250); v.hou = Store(X87Atan(Extended{v.e_m} / v.e_l)); S::End();
-    S::Begin(252);
+    St::Begin(250); v.hou = Store(X87Atan(Extended{v.e_m} / v.e_l)); St::End();
+    St::Begin(252);
     const bool west = v.e_l < 0;
     CheckFloatStatus();
     if (west) v.hou = Store(Extended{v.hou} + kP);
-    S::End();
-    S::Begin(253);
+    St::End();
+    St::Begin(253);
     const bool below = v.hou < 0;
     CheckFloatStatus();
     if (below) v.hou = Store(Extended{v.hou} + kP2);
-    S::End();
+    St::End();
   }
 
-  S::Begin(255); v.kei = Store(Extended{v.kei} / kP * 180); S::End();
+  St::Begin(255); v.kei = Store(Extended{v.kei} / kP * 180); St::End();
   if (eastWest) {
-    S::Begin(256); v.hou = Store(Extended{v.hou} / kP * 180); S::End();
-    S::Begin(258);
+    St::Begin(256); v.hou = Store(Extended{v.hou} / kP * 180); St::End();
+    St::Begin(258);
     const bool upToNorth = v.hou <= 90;
     CheckFloatStatus();
-    S::End();
+    St::End();
     if (upToNorth) {
-      S::Begin(259); v.hou = Store(90 - Extended{v.hou}); S::End();
+      St::Begin(259); v.hou = Store(90 - Extended{v.hou}); St::End();
     } else {
-      S::Begin(261); v.hou = Store(450 - Extended{v.hou}); S::End();
+      St::Begin(261); v.hou = Store(450 - Extended{v.hou}); St::End();
     }
   }
 
-  S::Begin(264); v.lap = Store((Extended{E} + N + W + Sv) / 4 - C); S::End();
+  St::Begin(264); v.lap = Store((Extended{E} + N + W + S) / 4 - C); St::End();
   v.h = C;
   return v;
 }

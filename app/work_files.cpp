@@ -2,6 +2,7 @@
 // its cell index, statement by statement as the run executes them.
 #include "app/work_files.hpp"
 
+#include "app/run_channels.hpp"
 #include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
 #include "run/run_control.hpp"
@@ -13,20 +14,17 @@
 namespace dovrelt {
 namespace {
 
-constexpr uint16_t kWorkInputChannel = 1;
-constexpr uint16_t kCellIndexChannel = 2;
-
 constexpr std::string_view kCoordinatePicture = "####.#########";
 constexpr std::string_view kElevationPicture = "#####.#";
 
-void PrintCellListNumber(std::string_view picture, double value, ItemSeparator after) {
-  BeginPictureOnFile(kCellListChannel, picture);
+void PrintCellListNumber(uint16_t channel, std::string_view picture, double value, ItemSeparator after) {
+  BeginPictureOnFile(channel, picture);
   EmitPictureItem(NumericKind::Double, value, after, PictureItemSite::DoubleVariable);
   EndPicture();
 }
 
-void PrintCellListComma() {
-  ToFile(kCellListChannel);
+void PrintCellListComma(uint16_t channel) {
+  ToFile(channel);
   EmitStringItem(",", ItemSeparator::Adjacent);
 }
 
@@ -40,28 +38,28 @@ int16_t GridCount(double high, double low, double step) {
 
 // ---- the cell list line --------------------------------------------------------------
 
-void WriteCellListLine(double x, double y, double h) {
-  Statement(109, [&] { PrintCellListNumber(kCoordinatePicture, x, ItemSeparator::Adjacent); });
-  Statement(110, [&] { PrintCellListComma(); });
-  Statement(111, [&] { PrintCellListNumber(kCoordinatePicture, y, ItemSeparator::Adjacent); });
-  Statement(112, [&] { PrintCellListComma(); });
-  Statement(113, [&] { PrintCellListNumber(kElevationPicture, h, ItemSeparator::EndOfStatement); });
+void WriteCellListLine(uint16_t channel, double x, double y, double h) {
+  Statement(109, [&] { PrintCellListNumber(channel, kCoordinatePicture, x, ItemSeparator::Adjacent); });
+  Statement(110, [&] { PrintCellListComma(channel); });
+  Statement(111, [&] { PrintCellListNumber(channel, kCoordinatePicture, y, ItemSeparator::Adjacent); });
+  Statement(112, [&] { PrintCellListComma(channel); });
+  Statement(113, [&] { PrintCellListNumber(channel, kElevationPicture, h, ItemSeparator::EndOfStatement); });
 }
 
 // ---- the data extent -----------------------------------------------------------------
 
 void ScanDataExtent(ConversionState& run) {
   DataExtent& e = run.extent;
-  Statement(133, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, kWorkInputChannel); });
+  Statement(133, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, run_channel::kCellListIn); });
   Statement(134, [&] { e.lonmin = 1000; });
   SameLineStatement([&] { e.latmin = 1000; });
   SameLineStatement([&] { e.lonmax = -1000; });
   SameLineStatement([&] { e.latmax = -1000; });
   for (;;) {
-    const bool listEnd = Statement(135, [&] { return AtEndOfData(kWorkInputChannel) != 0; });
+    const bool listEnd = Statement(135, [&] { return AtEndOfData(run_channel::kCellListIn) != 0; });
     if (listEnd) break;
     Statement(136, [&] {
-      SelectFileInput(InputStatement::FieldList, kWorkInputChannel);
+      SelectFileInput(InputStatement::FieldList, run_channel::kCellListIn);
       ReadFieldList({run.x, run.y, run.h});
     });
     // Strict tests: a tie changes nothing.
@@ -71,7 +69,7 @@ void ScanDataExtent(ConversionState& run) {
     Statement(140, [&] { if (run.y > e.latmax) { e.latmax = run.y; } });
     Statement(141, [] {});  // back to the end test
   }
-  Statement(142, [&] { CloseChannels({kWorkInputChannel}); });
+  Statement(142, [&] { CloseChannels({run_channel::kCellListIn}); });
 }
 
 // ---- the grid size -------------------------------------------------------------------
@@ -97,13 +95,13 @@ void AssembleGrid(ConversionState& run) {
     Statement(175, [&] { AddInt16Checked(run.row, 1); });
   }
 
-  Statement(177, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, kWorkInputChannel); });
-  Statement(178, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::NewOutput, kCellIndexChannel); });
+  Statement(177, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, run_channel::kCellListIn); });
+  Statement(178, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::NewOutput, run_channel::kCellIndexOut); });
   for (;;) {
-    const bool listEnd = Statement(179, [&] { return AtEndOfData(kWorkInputChannel) != 0; });
+    const bool listEnd = Statement(179, [&] { return AtEndOfData(run_channel::kCellListIn) != 0; });
     if (listEnd) break;
     Statement(180, [&] {
-      SelectFileInput(InputStatement::LineInput, kWorkInputChannel);
+      SelectFileInput(InputStatement::LineInput, run_channel::kCellListIn);
       ReadLineInto(run.cellListLine);
     });
     // The fields are re-read at fixed positions, each without the leading
@@ -120,16 +118,16 @@ void AssembleGrid(ConversionState& run) {
     Statement(184, [&] { run.row = GridCount(run.y, run.extent.latmin, run.latStep); });
     Statement(185, [&] { run.column = GridCount(run.x, run.extent.lonmin, run.lonStep); });
     Statement(186, [&] {
-      ToFile(kCellIndexChannel); EmitNumberItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
+      ToFile(run_channel::kCellIndexOut); EmitNumberItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
     });
-    Statement(187, [&] { ToFile(kCellIndexChannel); EmitStringItem(",", ItemSeparator::Adjacent); });
+    Statement(187, [&] { ToFile(run_channel::kCellIndexOut); EmitStringItem(",", ItemSeparator::Adjacent); });
     Statement(188, [&] {
-      ToFile(kCellIndexChannel); EmitNumberItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
+      ToFile(run_channel::kCellIndexOut); EmitNumberItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
     });
     Statement(189, [&] { GridElement(run.grid, run.row, run.column) = CheckedResult(static_cast<float>(run.h)); });
     Statement(191, [] {});  // back to the end test
   }
-  Statement(192, [&] { CloseChannels({kCellIndexChannel, kWorkInputChannel}); });
+  Statement(192, [&] { CloseChannels({run_channel::kCellIndexOut, run_channel::kCellListIn}); });
 }
 
 }  // namespace dovrelt

@@ -16,13 +16,11 @@
 
 namespace dovrelt {
 
-inline constexpr uint16_t kCellListChannel = 3;  // while the sheet scan writes it
-
-// One cell list line on channel 3: x and y in "####.#########", h in
+// One cell list line on `channel`: x and y in "####.#########", h in
 // "#####.#", joined by commas: 37 characters and CR LF.
-void WriteCellListLine(double x, double y, double h);
+void WriteCellListLine(uint16_t channel, double x, double y, double h);
 
-// Reads the whole cell list on channel 1 into `run.extent`. Starts from
+// Reads the whole cell list (`run_channel::kCellListIn`) into `run.extent`. Starts from
 // 1000 / -1000, so an empty list leaves the extent inverted.
 void ScanDataExtent(ConversionState& run);
 
@@ -32,7 +30,7 @@ void ComputeGridSize(ConversionState& run);
 
 // Fills rows 0..nrows by columns 0..ncols of the grid with `GridMissing`,
 // then reads the cell list again, places every cell (later cells over
-// earlier ones) and writes its cell index line on channel 2.
+// earlier ones) and writes its cell index line (`run_channel::kCellIndexOut`).
 void AssembleGrid(ConversionState& run);
 
 }  // namespace dovrelt

@@ -16,7 +16,7 @@
 #include "io/input_statements.hpp"
 #include "io/output_target.hpp"
 #include "io/print_items.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {

@@ -1,29 +1,7 @@
 # Which platform files go into the build. Every service of platform/ has one
-# interface header; its POSIX implementation sits in platform/ and its
-# Windows one in platform/windows/. The choice is made here, by file.
-
-# The POSIX files that have a Windows sibling in platform/windows/ (or, like
-# the terminal and the drive table, no Windows counterpart at all).
-set(DOVRELT_POSIX_ONLY_SOURCES
-  caller_output.cpp
-  console_backend.cpp
-  console_signals.cpp
-  drive_table.cpp
-  fatal_signal.cpp
-  iconv_console_encoding.cpp
-  local_time.cpp
-  message_library.cpp
-  posix_file_system.cpp
-  posix_message_terminal.cpp
-  posix_os_error.cpp
-  posix_process_start.cpp
-  posix_system_calls.cpp
-  shift_jis_path.cpp
-  signal_kinds.cpp
-  signal_safe_output.cpp
-  terminal_backend.cpp
-  terminfo.cpp
-  user_store.cpp)
+# interface header in platform/; what both systems share sits beside it, and
+# each system's own side is a folder: platform/posix/ and platform/windows/.
+# The build takes platform/ and the folder of its system, nothing else.
 
 # The test files that exercise POSIX-only behaviour (the terminal, signals,
 # the error record as a file, the drive table, dlopen). Their Windows
@@ -39,9 +17,9 @@ set(DOVRELT_POSIX_ONLY_TESTS
   platform/signal_safe_output_test.cpp
   platform/terminal_backend_test.cpp
   platform/terminfo_test.cpp
-  io/channel_table_test.cpp
-  io/sequential_input_test.cpp
-  io/sequential_output_test.cpp
+  platform/terminal_keys_test.cpp
+  platform/base64_test.cpp
+  io/posix_channel_test.cpp
   app/command_line_test.cpp
   app/conversion_run_test.cpp
   app/exit_status_test.cpp  # the Windows program's: tests/app/windows/exit_statuses.sh
@@ -58,30 +36,28 @@ set(DOVRELT_POSIX_ONLY_TESTS
   app/libraries/io_fault_shim.cpp
   app/buffered_run_test.cpp
   console/signal_ending_test.cpp
-  io/output_buffering_test.cpp
   run/buffered_run_ending_test.cpp)
 
 # The test helpers' own system services.
 if(WIN32)
-  set(DOVRELT_TEST_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/windows/windows_test_environment.cpp)
+  set(DOVRELT_TEST_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/windows/windows_test_environment.cpp)
 else()
-  set(DOVRELT_TEST_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/posix_test_environment.cpp)
+  set(DOVRELT_TEST_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/posix_test_environment.cpp)
 endif()
 
 # dovrelt_platform_sources(<list var>): keeps the files of this platform.
 function(dovrelt_platform_sources var)
+  if(WIN32)
+    set(other posix)
+  else()
+    set(other windows)
+  endif()
   set(kept)
   foreach(src ${${var}})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/platform ${src})
-    get_filename_component(dir ${rel} DIRECTORY)
-    if(WIN32)
-      if(dir STREQUAL "" AND rel IN_LIST DOVRELT_POSIX_ONLY_SOURCES)
-        continue()
-      endif()
-    elseif(dir STREQUAL "windows")
-      continue()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/platform ${src})
+    if(NOT rel MATCHES "^${other}/")
+      list(APPEND kept ${src})
     endif()
-    list(APPEND kept ${src})
   endforeach()
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
@@ -91,7 +67,7 @@ endfunction()
 function(dovrelt_platform_test_files var)
   set(remaining)
   foreach(src ${${var}})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
     if(WIN32 AND rel IN_LIST DOVRELT_POSIX_ONLY_TESTS)
       continue()
     endif()
@@ -105,7 +81,7 @@ function(dovrelt_platform_tests layer var)
   set(kept ${${var}})
   dovrelt_platform_test_files(kept)
   if(WIN32)
-    file(GLOB windows_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/windows/*_test.cpp)
+    file(GLOB windows_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/windows/*_test.cpp)
     list(APPEND kept ${windows_tests})
   endif()
   set(${var} ${kept} PARENT_SCOPE)
@@ -121,7 +97,6 @@ if(WIN32)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${DOVRELT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   foreach(t gtest gmock)
-    target_compile_options(${t} PRIVATE -w)
     if(NOT TARGET GTest::${t})
       add_library(GTest::${t} ALIAS ${t})
     endif()
@@ -135,14 +110,14 @@ endif()
 function(dovrelt_platform_end_to_end_tests)
   if(WIN32 AND DOVRELT_LINUX_BUILD_DIR)
     add_test(NAME ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/same_pair_as_linux.sh
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/windows/same_pair_as_linux.sh
                      ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
     set_tests_properties(ConversionRun.WindowsProgramWritesTheSamePairAsTheLinuxOne PROPERTIES TIMEOUT 300)
     add_test(NAME CommandLine.WindowsProgramAnswersLikeTheLinuxOne
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/command_line_answers.sh
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/windows/command_line_answers.sh
                      ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
     add_test(NAME ExitStatus.EveryWayOutOfTheWindowsProgram
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/windows/exit_statuses.sh
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/windows/exit_statuses.sh
                      ${DOVRELT_LINUX_BUILD_DIR} $<TARGET_FILE:dovrelt>)
     set_tests_properties(ExitStatus.EveryWayOutOfTheWindowsProgram PROPERTIES TIMEOUT 300)
   endif()

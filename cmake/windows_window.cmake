@@ -1,5 +1,6 @@
 # The console window of the Windows build: its sources in platform/windows/
-# (the files named win32_window* and win32_message_box) and the system
+# (the files named win32_window* and win32_message_box, and the console
+# signals its break key goes through) and the system
 # libraries they need. Included by the Windows build and by the window
 # probe's own small project (tests/windows_window/).
 set(DOVRELT_WINDOW_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -9,7 +10,11 @@ set(DOVRELT_WINDOW_SOURCES
   ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_window_keys.cpp
   ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_window_clipboard.cpp
   ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_window_text.cpp
-  ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_message_box.cpp)
+  ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/win32_message_box.cpp
+  # The break key from the console the process was started from goes the
+  # console signals' one way.
+  ${DOVRELT_WINDOW_SOURCE_DIR}/platform/windows/windows_console_signals.cpp
+  ${DOVRELT_WINDOW_SOURCE_DIR}/platform/console_signal_flags.cpp)
 set(DOVRELT_WINDOW_LIBRARIES user32 gdi32 imm32)
 
 # In the program's own build (after its layers are made): the Windows

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "platform/console_backend.hpp"
+
 namespace dovrelt::key_code {
 
-inline constexpr uint8_t kBreak = 3;           // Ctrl+C: sets the break request
+inline constexpr uint8_t kBreak = kControlCByte;  // Ctrl+C: sets the break request
 inline constexpr uint8_t kDelete = 4;          // Delete: the character at the cursor
 inline constexpr uint8_t kDeleteToEnd = 5;     // Ctrl+E: everything from the cursor on
 inline constexpr uint8_t kBackspace = 8;       // the character before the cursor

@@ -14,9 +14,6 @@
 // this target with -max_len=65536 (fuzz/conversion_run_fuzz.options), so the
 // fuzzer starts from its first 64 KiB, a CD cut short, while the replay of
 // the corpus runs it whole.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +33,7 @@
 #include "run/run_services.hpp"
 #include "values/extended.hpp"
 #include "values/runtime_error.hpp"
+#include "support/test_environment.hpp"
 #include "values/string_stack.hpp"
 
 using namespace dovrelt;
@@ -89,17 +87,16 @@ struct Folders {
 // The folders, the drive, the settings and the run's bindings, once.
 const Folders& SetUp() {
   static const Folders folders = [] {
-    char pattern[] = "/tmp/dovrelt-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    Folders f{pattern, fs::path(pattern) / "cd", fs::path(pattern) / "work"};
+    const fs::path made = testing_support::MakeTemporaryFolder();
+    Folders f{made, made / "cd", made / "work"};
     fs::create_directories(f.work);
     static std::string root = f.root.string();
     std::atexit([] { std::filesystem::remove_all(root); });
-    setenv("DOVRELT_DRIVES", ("r:" + f.cd.string()).c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (f.root / "config").c_str(), 1);
-    setenv("DOVRELT_ERROR_RECORD", (f.root / "error-record").c_str(), 1);
-    setenv("DOVRELT_MACHINE_ENVIRONMENT", "/nonexistent", 1);
-    setenv("DOVRELT_USER_ENVIRONMENT", "/nonexistent", 1);
+    testing_support::SetEnvironmentValue("DOVRELT_DRIVES", ("r:" + f.cd.string()).c_str());
+    testing_support::SetEnvironmentValue("XDG_CONFIG_HOME", (f.root / "config").c_str());
+    testing_support::SetEnvironmentValue("DOVRELT_ERROR_RECORD", (f.root / "error-record").c_str());
+    testing_support::SetEnvironmentValue("DOVRELT_MACHINE_ENVIRONMENT", "/nonexistent");
+    testing_support::SetEnvironmentValue("DOVRELT_USER_ENVIRONMENT", "/nonexistent");
     g_answers[5] = (f.work / "out").string();
     SetProgramName("Dovrelt");
     ApplyOptionBlock(kBuiltInOptionBlock);

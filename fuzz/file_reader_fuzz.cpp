@@ -3,9 +3,6 @@
 // until the data ends. Every read must take at least one byte (or raise),
 // no text may be longer than its buffer, and only the readers' own errors
 // may come out.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +11,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
+#include "support/test_environment.hpp"
 #include "values/runtime_error.hpp"
 
 using namespace dovrelt;
@@ -22,11 +20,9 @@ namespace {
 
 const std::string& DataFile() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/dovrelt-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    static std::string folder = pattern;
+    static const std::filesystem::path folder = testing_support::MakeTemporaryFolder();
     std::atexit([] { std::filesystem::remove_all(folder); });
-    return folder + "/data.txt";
+    return (folder / "data.txt").string();
   }();
   return path;
 }

@@ -14,7 +14,7 @@
 #include "console/run_seams.hpp"
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
-#include "platform/terminal_keys.hpp"
+#include "platform/posix/terminal_keys.hpp"
 #include "values/runtime_error.hpp"
 
 using namespace dovrelt;

@@ -3,24 +3,23 @@
 // encodings converted. A name converted to UTF-8 and back must come back as
 // it was spelled when it was valid Shift-JIS of one spelling per character;
 // a full path is absolute, has no "." or ".." left and fits its limit.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "platform/file_system.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "platform/shift_jis_path.hpp"
+#include "support/test_environment.hpp"
 
 using namespace dovrelt;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    setenv("DOVRELT_DRIVES", "r:/cd;d:relative/dir;c:/", 1);
-    setenv("HOME", "/home/fuzz", 1);
+    testing_support::SetEnvironmentValue("DOVRELT_DRIVES", "r:/cd;d:relative/dir;c:/");
+    testing_support::SetEnvironmentValue("HOME", "/home/fuzz");
     ReloadDriveTable();
     return true;
   }();

@@ -2,16 +2,15 @@
 // environment override with ';' between entries) and the per-user store
 // files, all on the input's bytes. A directory found for a letter is never
 // empty; a text read from the store lies inside the file.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "platform/user_store.hpp"
+#include "support/test_environment.hpp"
 
 using namespace dovrelt;
 
@@ -19,11 +18,9 @@ namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/dovrelt-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    setenv("HOME", "/home/fuzz", 1);
-    static std::string made = pattern;
+    static std::string made = testing_support::MakeTemporaryFolder().string();
+    testing_support::SetEnvironmentValue("XDG_CONFIG_HOME", made.c_str());
+    testing_support::SetEnvironmentValue("HOME", "/home/fuzz");
     std::atexit([] { std::filesystem::remove_all(made); });
     return made;
   }();
@@ -52,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string table = DriveTableFilePath();
   if (table.empty()) std::abort();
   Write(table, data, size);
-  unsetenv("DOVRELT_DRIVES");
+  testing_support::UnsetEnvironmentValue("DOVRELT_DRIVES");
   CheckDrives();
   std::filesystem::remove(table);
-  setenv("DOVRELT_DRIVES", std::string(reinterpret_cast<const char*>(data), size).c_str(), 1);
+  testing_support::SetEnvironmentValue("DOVRELT_DRIVES", std::string(reinterpret_cast<const char*>(data), size).c_str());
   CheckDrives();
-  unsetenv("DOVRELT_DRIVES");
+  testing_support::UnsetEnvironmentValue("DOVRELT_DRIVES");
 
   const std::string store = Folder() + "/store";
   Write(store, data, size);

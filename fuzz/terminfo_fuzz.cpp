@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminfo.hpp"
 
 using namespace dovrelt;
 

@@ -3,27 +3,25 @@
 // ImportError may come out of the walk, every label handed over lies inside
 // the archive's own, an entry is reported at most once, and an entry that
 // was reported as a problem handed no grid over.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "support/test_environment.hpp"
 #include "tools/import/gsi_dem_xml.hpp"
 #include "tools/import/zip_archive.hpp"
 
 using namespace dovrelt::import;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    char name[] = "/tmp/zip_walk_fuzz-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
-  }();
-  static const bool cleanUp = std::atexit([] { unlink(path.c_str()); }) == 0;
+  static const std::string folder = dovrelt::testing_support::MakeTemporaryFolder().string();
+  static const std::string path = folder + "/archive.zip";
+  static const bool cleanUp = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }) == 0;
   (void)cleanUp;
   ZipVisitor visitor;
   std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -18,6 +18,7 @@ void ResetIoState(StateReset what) {
   CloseAllChannels();
   if (what == StateReset::Everything) {
     SetOutputBufferSize(0);
+    SetOutputClock(nullptr);
     SetConsolePort(nullptr);
     SetApiErrorObserver(nullptr);
   }

@@ -10,6 +10,8 @@
 //   the grown output item buffer      output_layout.cpp        cache (kept)
 //   bytes waiting in output buffers   output_buffering.cpp     run value (written when the channels close)
 //   the output buffer size            output_buffering.cpp     binding (start-up, from DOVRELT_OUTPUT_BUFFER)
+//   the clock of the once-a-second    output_buffering.cpp     binding (tests)
+//   rule
 //   the console port                  console_port.cpp         binding (the console window, scripted consoles)
 //   the API error observer            map_os_error.cpp         binding (start-up)
 //

@@ -27,6 +27,9 @@ struct BufferingState {
 };
 
 BufferingState g_buffering;
+OutputClock g_clock = nullptr;
+
+Clock::time_point Now() { return g_clock ? g_clock() : Clock::now(); }
 
 // The flush under way, for the signal path: a fatal signal in the middle of
 // one must write what the flush has not written yet, no more and no less.
@@ -159,7 +162,7 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   }
   if (!g_buffering.anyPending) {
     g_buffering.anyPending = true;
-    g_buffering.pendingSince = Clock::now();
+    g_buffering.pendingSince = Now();
   }
   std::memcpy(s.outputBuffer.get() + s.pendingLength, bytes, count);
   // The signal path reads the length: it must never cover unwritten bytes.
@@ -191,8 +194,14 @@ void FlushAllOutputQuietly() noexcept {
 
 void FlushOutputWhenDue(uint32_t location) {
   if (!g_buffering.anyPending) return;
-  if (Clock::now() - g_buffering.pendingSince < kLongestWait) return;
+  if (Now() - g_buffering.pendingSince < kLongestWait) return;
   FlushAllOutput(location);
+}
+
+OutputClock SetOutputClock(OutputClock clock) {
+  OutputClock previous = g_clock;
+  g_clock = clock;
+  return previous;
 }
 
 void WritePendingOutputFromSignal() noexcept {

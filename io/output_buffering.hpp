@@ -10,6 +10,8 @@
 // bytes reach the file; what was written before stays written.
 #pragma once
 
+#include <chrono>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,11 @@ void FlushAllOutputQuietly() noexcept;
 
 // From the statement hook's pump: flushes when bytes have waited a second.
 void FlushOutputWhenDue(uint32_t location);
+
+// The clock of the once-a-second rule: the steady clock, unless a test set
+// another (nullptr: the steady clock again). Returns the previous one.
+using OutputClock = std::chrono::steady_clock::time_point (*)();
+OutputClock SetOutputClock(OutputClock clock);
 
 // From a fatal signal: writes what is pending with no allocation, no lock
 // and no raise.

@@ -69,6 +69,10 @@ enum class PlatformKey : uint8_t {
 
 enum class ModifierKey : uint8_t { Shift, Ctrl };
 
+// The control code of Ctrl+C, which a backend also gives for the keys that
+// mean the same (Ctrl+Break): the console takes it as its break key.
+inline constexpr uint8_t kControlCByte = 3;
+
 struct ConsoleEvent {
   enum class Kind : uint8_t {
     Byte,         // one byte of typed Shift-JIS text, or a control code (Enter 13, Ctrl+letter 1..26)

@@ -4,7 +4,8 @@
 namespace dovrelt {
 namespace {
 
-volatile std::sig_atomic_t g_flags[5];
+// One flag per `ConsoleSignal`, the last of which is Continue.
+volatile std::sig_atomic_t g_flags[static_cast<int>(ConsoleSignal::Continue) + 1];
 volatile std::sig_atomic_t* volatile g_breakFlag = nullptr;
 
 int Slot(ConsoleSignal signal) { return static_cast<int>(signal); }

@@ -34,7 +34,9 @@ using TerminalRestoreRoutine = void (*)();
 // Installs the handlers (and the alternate stack). `report` runs first,
 // with the terminal as the run left it; then `restore`; then `afterRestore`
 // (for what should stay readable on the restored terminal). Any may be
-// nullptr. Installing again replaces the routines.
+// nullptr. Every backend: installing (again) replaces the routines and
+// allows one report again; removing forgets the routines
+// (platform/fatal_routines.hpp keeps them for both).
 void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutine restore,
                                 FatalReportRoutine afterRestore = nullptr);
 

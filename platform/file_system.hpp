@@ -3,13 +3,14 @@
 // between components, an optional drive letter) and opens them with an
 // access, a sharing and a creation rule. This interface is everything the
 // channel layer asks of the operating system; one backend per platform
-// implements it (posix_file_system.cpp, windows/windows_file_system.cpp), and
+// implements it (posix/posix_file_system.cpp, windows/windows_file_system.cpp), and
 // tests may install another.
 //
-// Contract of every operation: it returns 0 on success or the operating
+// Every backend: each operation returns 0 on success or the operating
 // system's error number saved at the moment of the failure (an errno value
 // on POSIX, a GetLastError value on Windows; platform/os_error.hpp sorts
-// them into kinds). The errno names below are the POSIX
+// them into kinds), before any later call (a search for a case variant, the
+// close of a half-made open) can replace it. The errno names below are the POSIX
 // backend's; the Windows backend returns what the system itself says.
 // Nothing here raises a runtime error; translating the number is the
 // caller's business.
@@ -91,5 +92,8 @@ class FileSystem {
 // backend; it returns the previous one.
 FileSystem& CurrentFileSystem();
 FileSystem* SetFileSystem(FileSystem* fileSystem);
+
+// The platform's own backend (each backend provides it).
+FileSystem& PlatformFileSystem();
 
 }  // namespace dovrelt

@@ -12,4 +12,10 @@ constinit PlatformState g_state;
 
 PlatformState& CurrentPlatformState() noexcept { return g_state; }
 
+void ResetPlatformState() {
+  g_state.fileSystem = nullptr;
+  g_state.drives.loaded = false;
+  g_state.userStore.prepared = false;
+}
+
 }  // namespace dovrelt

@@ -39,9 +39,10 @@ struct PlatformState {
 
 PlatformState& CurrentPlatformState() noexcept;
 
-// Back to how a run starts: the platform's own file system, the drive table
-// read again at its next lookup, the store's place worked out again now
-// (from the environment as it is).
+// Back to how a process starts: the platform's own file system, the drive
+// table read again at its next lookup and the store's place worked out again
+// at its next use (or by `PrepareUserStore`), from the environment as it is
+// then.
 void ResetPlatformState();
 
 }  // namespace dovrelt

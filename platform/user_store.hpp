@@ -65,8 +65,8 @@ std::string UserStorePath();
 // Sets `values` (at most kStoreWriteLimit) and keeps the key's other values.
 // Returns false, with the store unchanged, when it cannot be written (no
 // folder, no permission, a full disk): the caller goes on without it.
-// Async-signal-safe once PrepareUserStore has run: fixed buffers only, no
-// allocation, no stdio. A write that a signal interrupts is not re-entered:
+// Every backend: async-signal-safe once PrepareUserStore has run (the crash
+// report writes through it): fixed buffers only, no allocation, no stdio. A write that a signal interrupts is not re-entered:
 // the nested call returns false.
 bool WriteUserStoreValues(const StoreValue* values, size_t count);
 

@@ -10,6 +10,7 @@
 #include "console/console_state.hpp"
 #include "io/io_state.hpp"
 #include "io/output_buffering.hpp"
+#include "platform/platform_state.hpp"
 #include "run/exit_status.hpp"
 #include "run/message_box.hpp"
 #include "run/program_name.hpp"
@@ -151,7 +152,6 @@ void TerminateRun() {
     g_termination = Termination::ReleasingStorage;
     g_errorInProgress = true;
     if (g_services.closeAllChannels) IgnoringDeclinedRaise(g_services.closeAllChannels);
-    if (g_services.releaseChannelTable) IgnoringDeclinedRaise(g_services.releaseChannelTable);
     if (g_services.emptyStringStack) IgnoringDeclinedRaise(g_services.emptyStringStack);
   }
   // Without a boundary (a service used on its own) there is no start-up to
@@ -182,6 +182,9 @@ void ResetAllState(StateReset what) {
   ResetConsoleState(what);
   ResetIoState(what);
   ResetValuesState(what);
+  // The platform's state holds bindings and what was read from the
+  // environment: a run keeps it, a process just started has none of it.
+  if (what == StateReset::Everything) ResetPlatformState();
 }
 
 void RunUntilTerminated(void (*mainRoutine)()) {

@@ -149,7 +149,8 @@ void RunUntilTerminated(void (*mainRoutine)());
 void ResetRunState(StateReset what);
 
 // Every layer's reset, highest first: run, console, io (every channel
-// closed), values (the string stack emptied). Tests start and end from
+// closed), values (the string stack emptied), and with `Everything` the
+// platform's too (`ResetPlatformState`). Tests start and end from
 // `ResetAllState(Everything)`.
 void ResetAllState(StateReset what);
 

@@ -26,9 +26,9 @@ struct RunServices {
   // Step 1 of the termination: closes the console window without asking,
   // handling waiting messages before and after; stops at a quit message.
   void (*closeWindows)() = nullptr;
-  // Step 3: every open channel closed (1..255), then the table released.
+  // Step 3: every open channel closed (1..255). The table itself is
+  // static: there is nothing more to release.
   void (*closeAllChannels)() = nullptr;
-  void (*releaseChannelTable)() = nullptr;
   // Every temporary string released.
   void (*emptyStringStack)() = nullptr;
 };

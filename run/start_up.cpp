@@ -109,7 +109,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   //    is an ordinary failed open.
   SuppressSystemErrorDialogs();
 
-  // 0. Output buffering, when the user asked for it; a value that is no size
+  // 2. Output buffering, when the user asked for it; a value that is no size
   //    ends the program before anything opens.
   SetOutputBufferSize(0);
   if (std::optional<std::string_view> setting = EnvironmentSetting("DOVRELT_OUTPUT_BUFFER");
@@ -125,14 +125,14 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     SetOutputBufferSize(*size);
   }
 
-  // 2. The program name, from the path the executable was started by; the
+  // 3. The program name, from the path the executable was started by; the
   //    arguments are not used.
   SetProgramName(ProgramNameFromPath(ShiftJisFromUtf8(ExecutablePath(executablePath))));
 
-  // 3. The option block.
+  // 4. The option block.
   ApplyOptionBlock(kBuiltInOptionBlock);
 
-  // 4. Breaking on: Ctrl+C read by the line editor runs the break
+  // 5. Breaking on: Ctrl+C read by the line editor runs the break
   //    procedure; a window gone during a key wait ends the run quietly.
   SetBreakProcedureRoutine(&BreakProcedure);
   SetWindowGoneRoutine(&QuietEnd);
@@ -140,7 +140,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
   // written before it stops.
   SetBeforeStopRoutine(&FlushAllOutputQuietly);
 
-  // 5. The console's "window class": the terminal or the plain stream.
+  // 6. The console's "window class": the terminal or the plain stream.
   ConsoleOpenFailure failure = ConsoleOpenFailure::CannotOpenWindow;
   std::unique_ptr<ConsoleBackend> backend = OpenConsoleBackend(&BreakRequest, &failure);
   if (!backend) {
@@ -149,7 +149,7 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     return exit_status::kNoConsole;
   }
 
-  // 6. The channel table's device slots are built in; the window is made
+  // 7. The channel table's device slots are built in; the window is made
   //    and shown.
   try {
     g_window = std::make_unique<ConsoleWindow>(std::move(backend), ProgramName());
@@ -158,21 +158,21 @@ int RunProgram(const char* executablePath, void (*mainRoutine)()) {
     return exit_status::kNoConsole;
   }
 
-  // 7. The processor-exception handler, its texts prepared now.
+  // 8. The processor-exception handler, its texts prepared now.
   PrepareUserStore();
   PrepareFatalReport();
   InstallFatalSignalHandlers(&ReportFatalException, &RestoreAfterFatalSignal, &RepeatFatalMessage);
 
-  // 8. The run's services, the error report, the floating unit.
+  // 9. The run's services, the error report, the floating unit.
   SetRunServices(ConsoleRunServices());
   RaiseHandler previousHandler = SetRaiseHandler(&ReportingRaiseHandler);
   ApiErrorObserver previousObserver = SetApiErrorObserver(&WriteApiErrorValue);
   ResetFloatUnit();
 
-  // 9. The main routine; every way out comes back here.
+  // 10. The main routine; every way out comes back here.
   RunUntilTerminated(mainRoutine);
 
-  // 10. The handler removed, the console and the terminal given back.
+  // 11. The handler removed, the console and the terminal given back.
   RemoveFatalSignalHandlers();
   SetApiErrorObserver(previousObserver);
   SetRaiseHandler(previousHandler);

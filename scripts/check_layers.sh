@@ -5,9 +5,11 @@
 #   2. outside platform/ (and tools/, which may use the libraries of their
 #      field), no operating-system header (unistd.h, termios.h,
 #      sys/*, windows.h, dlfcn.h, signal.h ...: any <*.h> but the compiler's
-#      sanitizer interface) and no header of platform/'s system-specific side
-#      (posix_*, windows_*, windows/);
-#   3. no source includes a test header;
+#      sanitizer interface) and, in the layers, no header of platform/'s
+#      system-specific side (posix/, windows/); the fuzz targets, like the
+#      tests, may drive the system side's own functions (the key decoder);
+#   3. no source includes a test header (the fuzz targets may: they reach
+#      the system through the test helpers, as the tests do);
 #   4. no include circle between files (a file and its header count as one).
 # Exits 1 when anything is found. Usage: check_layers.sh [source folder]
 set -euo pipefail
@@ -24,6 +26,7 @@ declare -A allowed=(
   [app]="platform values io console run app"
   [tools]="platform values io console run app"
   [messages]="platform"
+  [fuzz]="platform values io console run app"
 )
 layers="platform values io console run app"
 
@@ -42,10 +45,10 @@ for folder in "${!allowed[@]}"; do
         elif [[ " $layers " == *" $top "* ]]; then
           if [[ " ${allowed[$folder]} " != *" $top "* ]]; then
             fail "$file" "$line" "$folder/ includes \"$header\" of the higher layer $top/"
-          elif [[ $folder != platform && $header =~ ^platform/(posix_|windows_|windows/) ]]; then
+          elif [[ $folder != platform && $folder != fuzz && $header =~ ^platform/(posix/|windows/) ]]; then
             fail "$file" "$line" "\"$header\" is platform/'s system-specific side"
           fi
-        elif [[ $top == support || $top == tests ]]; then
+        elif [[ $folder != fuzz && ( $top == support || $top == tests ) ]]; then
           fail "$file" "$line" "a source includes the test header \"$header\""
         fi
       elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then

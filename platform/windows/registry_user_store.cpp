@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/platform_state.hpp"
 #include "platform/user_store.hpp"
 #include "platform/windows/registry_key.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -22,10 +24,34 @@ namespace {
 constexpr char kDefaultKey[] = "Software\\Dovrelt\\ErrorRecord";
 constexpr char kCurrentUserPrefix[] = "HKEY_CURRENT_USER\\";
 
-bool g_prepared = false;
-std::wstring g_key;     // below HKEY_CURRENT_USER
-std::string g_keyPath;  // as UserStorePath gives it
+// The key's place is the platform state's store place: the path as
+// UserStorePath gives it, "HKEY_CURRENT_USER\\" and the key below it.
+UserStorePlace& Place() { return CurrentPlatformState().userStore; }
+
+// A write's UTF-16 texts, in fixed storage: the processor-exception report
+// writes from the exception filter, where nothing may be allocated. Only one
+// write at a time uses them (g_busy).
+constexpr size_t kWideNameCapacity = 64;
+constexpr size_t kWideTextCapacity = 4096;
+struct WideScratch {
+  wchar_t key[UserStorePlace::kPathCapacity];
+  wchar_t name[kWideNameCapacity];
+  wchar_t text[kWideTextCapacity];
+};
+WideScratch g_wide;
 volatile LONG g_busy = 0;
+
+// `utf8` as UTF-16 with its NUL in `out`, empty when it does not fit (a
+// UTF-8 text never takes more units than it has bytes); the number of units
+// without the NUL.
+size_t ToWide(const char* utf8, size_t length, wchar_t* out, size_t capacity) {
+  int units = length == 0 ? 0
+                          : MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(length), out,
+                                                static_cast<int>(capacity - 1));
+  if (units <= 0) units = 0;
+  out[units] = L'\0';
+  return static_cast<size_t>(units);
+}
 
 }  // namespace
 
@@ -45,45 +71,49 @@ RegistryKeyPath SplitRegistryPath(const std::string& path) {
 }
 
 void PrepareUserStore() {
-  g_prepared = true;
+  UserStorePlace& place = Place();
+  place.prepared = true;
   const char* direct = std::getenv("DOVRELT_ERROR_RECORD");
-  std::string key = direct && direct[0] != '\0' ? std::string(direct) : std::string(kDefaultKey);
-  g_keyPath = kCurrentUserPrefix + key;
-  g_key = DisplayWide(key);
+  std::string path = std::string(kCurrentUserPrefix) + (direct && direct[0] != '\0' ? direct : kDefaultKey);
+  if (path.size() >= UserStorePlace::kPathCapacity) path.resize(UserStorePlace::kPathCapacity - 1);
+  std::memcpy(place.path, path.c_str(), path.size() + 1);
 }
 
 std::string UserStorePath() {
-  if (!g_prepared) PrepareUserStore();
-  return g_keyPath;
+  if (!Place().prepared) PrepareUserStore();
+  return Place().path;
 }
 
 bool WriteUserStoreValues(const StoreValue* values, size_t count) {
-  if (!g_prepared) PrepareUserStore();
+  if (!Place().prepared) PrepareUserStore();
   if (count > kStoreWriteLimit || InterlockedExchange(&g_busy, 1) != 0) return false;
   const DWORD savedError = GetLastError();
+  const char* below = Place().path + (sizeof kCurrentUserPrefix - 1);
+  ToWide(below, std::strlen(below), g_wide.key, UserStorePlace::kPathCapacity);
   HKEY key = nullptr;
-  bool ok = RegCreateKeyExW(HKEY_CURRENT_USER, g_key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+  bool ok = RegCreateKeyExW(HKEY_CURRENT_USER, g_wide.key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
             ERROR_SUCCESS;
   for (size_t i = 0; ok && i < count; ++i) {
     const StoreValue& v = values[i];
-    std::wstring name = DisplayWide(v.name);
+    ToWide(v.name, std::strlen(v.name), g_wide.name, kWideNameCapacity);
+    const wchar_t* name = g_wide.name;
     LSTATUS status;
     switch (v.type) {
       case StoreValueType::Text: {
-        std::wstring text = DisplayWide(std::string_view(v.text, v.textLength));
-        status = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        const size_t units = ToWide(v.text, v.textLength, g_wide.text, kWideTextCapacity);
+        status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(g_wide.text),
+                                static_cast<DWORD>((units + 1) * sizeof(wchar_t)));
         break;
       }
       case StoreValueType::Dword: {
         DWORD number = static_cast<DWORD>(v.number);
-        status = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+        status = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         break;
       }
       case StoreValueType::Qword:
       default: {
         ULONGLONG number = v.number;
-        status = RegSetValueExW(key, name.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+        status = RegSetValueExW(key, name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         break;
       }
     }
@@ -93,11 +123,6 @@ bool WriteUserStoreValues(const StoreValue* values, size_t count) {
   SetLastError(savedError);
   InterlockedExchange(&g_busy, 0);
   return ok;
-}
-
-void WriteApiErrorValue(uint32_t osError) {
-  StoreValue value = DwordValue("APIERR", osError);
-  WriteUserStoreValues(&value, 1);
 }
 
 StoreRead ReadStoreText(const std::string& path, std::string_view name, std::string* text) {

@@ -8,6 +8,7 @@
 // box shown afterwards is not ended at once by a waiting quit message.
 #include "platform/windows/win32_window_backend.hpp"
 
+#include "platform/console_signals.hpp"
 #include "platform/windows/win32_window.hpp"
 
 namespace dovrelt {
@@ -18,7 +19,6 @@ constexpr wchar_t ClassName[] = L"DovreltConsoleWindow";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
 
 HWND g_consoleWindow = nullptr;
-volatile std::sig_atomic_t* g_controlBreakFlag = nullptr;
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -28,14 +28,6 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   return self->Handle(window, message, wParam, lParam);
-}
-
-// Ctrl+C and Ctrl+Break typed into the text console the process may have
-// been started from: taken as the break key.
-BOOL WINAPI ControlHandler(DWORD type) {
-  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
-  if (g_controlBreakFlag) *g_controlBreakFlag = 1;
-  return TRUE;
 }
 
 // The class, once per process: black background, double-clicks, the
@@ -62,14 +54,14 @@ HWND ConsoleWindowHandle() { return g_consoleWindow; }
 
 Win32Window::Win32Window(HINSTANCE instance, volatile std::sig_atomic_t* breakFlag)
     : instance_(instance), breakFlag_(breakFlag) {
-  g_controlBreakFlag = breakFlag_;
-  SetConsoleCtrlHandler(&ControlHandler, TRUE);
+  // Ctrl+C and Ctrl+Break typed into the text console the process may have
+  // been started from are the break key, through the console's one handler.
+  InstallConsoleSignals(breakFlag_, false);
 }
 
 Win32Window::~Win32Window() {
   Close();
-  SetConsoleCtrlHandler(&ControlHandler, FALSE);
-  g_controlBreakFlag = nullptr;
+  RemoveConsoleSignals();
   if (font_) DeleteObject(font_);
 }
 

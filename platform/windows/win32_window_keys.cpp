@@ -30,7 +30,7 @@ bool Win32Window::OnKeyDown(WPARAM key) {
     case VK_NEXT: PushKey(PlatformKey::PageDown); return true;
     case VK_CLEAR: PushKey(PlatformKey::Clear); return true;
     case VK_EXECUTE: PushKey(PlatformKey::Execute); return true;
-    case VK_CANCEL: PushByte(3); return true;
+    case VK_CANCEL: PushByte(kControlCByte); return true;
     case VK_F12: return true;  // the model's copy command; here the system menu has it
     case VK_SHIFT:
     case VK_CONTROL: {

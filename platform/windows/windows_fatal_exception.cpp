@@ -7,20 +7,17 @@
 // A second exception inside the report goes straight to that default.
 #include <windows.h>
 
+#include "platform/fatal_routines.hpp"
 #include "platform/fatal_signal.hpp"
 
 namespace dovrelt {
 namespace {
 
-FatalReportRoutine g_report = nullptr;
-TerminalRestoreRoutine g_restore = nullptr;
-FatalReportRoutine g_afterRestore = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
 bool g_installed = false;
-volatile LONG g_entered = 0;
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
-  if (InterlockedExchange(&g_entered, 1) != 0) return EXCEPTION_CONTINUE_SEARCH;
+  if (!EnterFatalHandler()) return EXCEPTION_CONTINUE_SEARCH;
   FatalException exception;
   const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
   if (record) {
@@ -28,9 +25,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
     exception.code = record->ExceptionCode;
     exception.address = reinterpret_cast<uint64_t>(record->ExceptionAddress);
   }
-  if (g_report) g_report(exception);
-  if (g_restore) g_restore();
-  if (g_afterRestore) g_afterRestore(exception);
+  RunFatalRoutines(exception);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -38,9 +33,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
 
 void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutine restore,
                                 FatalReportRoutine afterRestore) {
-  g_report = report;
-  g_restore = restore;
-  g_afterRestore = afterRestore;
+  SetFatalRoutines(report, restore, afterRestore);
   if (!g_installed) {
     g_previous = SetUnhandledExceptionFilter(&OnUnhandledException);
     g_installed = true;
@@ -52,6 +45,7 @@ void RemoveFatalSignalHandlers() {
   SetUnhandledExceptionFilter(g_previous);
   g_installed = false;
   g_previous = nullptr;
+  ClearFatalRoutines();
 }
 
 }  // namespace dovrelt

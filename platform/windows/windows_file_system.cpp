@@ -14,7 +14,6 @@
 
 #include <new>
 
-#include "platform/platform_state.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace dovrelt {
@@ -195,15 +194,6 @@ FileSystem& WindowsFileSystem() {
   return backend;
 }
 
-FileSystem& CurrentFileSystem() {
-  FileSystem* installed = CurrentPlatformState().fileSystem;
-  return installed ? *installed : WindowsFileSystem();
-}
-
-FileSystem* SetFileSystem(FileSystem* fileSystem) {
-  FileSystem* previous = &CurrentFileSystem();
-  CurrentPlatformState().fileSystem = fileSystem;
-  return previous;
-}
+FileSystem& PlatformFileSystem() { return WindowsFileSystem(); }
 
 }  // namespace dovrelt

@@ -20,6 +20,9 @@ using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 
+// The writers write on the channel they are given: not one the run uses.
+constexpr uint16_t kMapInfoChannel = 9;
+
 const std::string kHeader =
     "Version 300\r\n"
     "Charset \"WindowsJapanese\"\r\n"
@@ -50,8 +53,8 @@ class MapInfoWriterTest : public FreshState {
 };
 
 TEST_F(MapInfoWriterTest, OneCellFileIsHeaderThenNineLinePolygonThenMark) {
-  WriteMifHeader();
-  WriteRegion(139.5, 35.25);
+  WriteMifHeader(kMapInfoChannel);
+  WriteRegion(kMapInfoChannel, 139.5, 35.25);
   // The east and south corners are sums and differences stored as doubles
   // (139.50062500004424, 35.249583333323244) before they are formatted.
   EXPECT_EQ(kHeader +
@@ -89,7 +92,7 @@ TEST_F(MapInfoWriterTest, AttributeRowsKeepTheirFieldWidths) {
   };
   std::string expected;
   for (const MidRowCase& c : cases) {
-    WriteMidRow(c.values);
+    WriteMidRow(kMapInfoChannel, c.values);
     expected += c.row;
   }
   EXPECT_EQ(expected + "\x1a", Written());
@@ -110,7 +113,7 @@ TEST(WorkedCell, GridNeighboursGiveTheRowOfTheWorkedExample) {
   ScratchFolder scratch;
   const std::string path = scratch / "worked.mid";
   OpenChannel(path, OpenMode::NewOutput, ShareDefault, kMapInfoChannel, std::nullopt);
-  WriteMidRow(values);
+  WriteMidRow(kMapInfoChannel, values);
   CloseChannels({kMapInfoChannel});
   EXPECT_EQ(" 100 ,-0.0088184524,-0.0216339239,  1.3, 202.2,     0.00\r\n\x1a", ReadFileBytes(path));
 }

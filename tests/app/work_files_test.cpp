@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/run_channels.hpp"
 #include "io/channel_table.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
@@ -38,9 +39,9 @@ class WorkFilesTest : public FreshState {
 
   // The cell list as the sheet scan leaves it.
   std::string WriteCellList(std::initializer_list<Cell> cells) {
-    OpenChannel(base_ + ".txt", OpenMode::NewOutput, ShareDefault, kCellListChannel, std::nullopt);
-    for (const Cell& c : cells) WriteCellListLine(c.x, c.y, c.h);
-    CloseChannels({kCellListChannel});
+    OpenChannel(base_ + ".txt", OpenMode::NewOutput, ShareDefault, run_channel::kCellListOut, std::nullopt);
+    for (const Cell& c : cells) WriteCellListLine(run_channel::kCellListOut, c.x, c.y, c.h);
+    CloseChannels({run_channel::kCellListOut});
     return ReadFileBytes(base_ + ".txt");
   }
 

@@ -1,32 +1,31 @@
-// Open, close and delete of numbered channels, and the translation of
-// operating-system failures.
+// Open, close and delete of numbered channels, and the operating system's
+// failures as the channels see them (through a file system that fails where
+// it is told), the same on every platform.
 #include "io/channel_table.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "io/map_os_error.hpp"
-#include "platform/drive_table.hpp"
 #include "support/expect_raise.hpp"
+#include "support/file_system_fakes.hpp"
 #include "support/fresh_state.hpp"
+#include "support/scoped_current_directory.hpp"
 #include "support/scratch_folder.hpp"
-#include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FaultingFileSystem;
+using testing_support::FileCall;
 using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
-using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
 using testing_support::WriteFileBytes;
 
@@ -38,20 +37,19 @@ class ChannelTest : public FreshState {
   ChannelTest() {
     std::filesystem::create_directories(root_ + "/d");
     WriteFileBytes(root_ + "/in.txt", "data\r\n");
-    ReloadDriveTable();
-  }
-  void TearDown() override {
-    FreshState::TearDown();
-    ReloadDriveTable();
   }
 
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  // Whether the channel's full name is the file `name` of the folder, as
+  // the system spells it.
+  bool NamesFile(uint16_t number, const std::string& name) const {
+    std::error_code ignored;
+    return std::filesystem::equivalent(BoundSlot(number)->fullPath, Path(name), ignored);
+  }
 
   ScratchFolder scratch_;
   std::string root_ = std::filesystem::canonical(scratch_.path()).string();
   ScopedCurrentDirectory cwd_{root_};
-  ScopedEnvironment drives_{"DOVRELT_DRIVES", "d:" + root_ + "/d;r:" + root_};
-  ScopedEnvironment config_{"XDG_CONFIG_HOME", root_};
 };
 
 TEST_F(ChannelTest, OpenFailuresInTheirOrder) {
@@ -104,8 +102,6 @@ TEST_F(ChannelTest, OpenFailuresInTheirOrder) {
       {"nodir\\x.txt", 2, 0, 1, std::nullopt, error_code::kFileNotFound, 0x2008},
       {"exists.txt", 2, 0, 1, std::nullopt, error_code::kFileExists, 0x2008},
       {"EXISTS.TXT", 9, 0, 1, std::nullopt, error_code::kFileExists, 0x2008},
-      {"d", 1, 0, 1, std::nullopt, error_code::kBadFileName, 0x2008},  // a directory
-      {"q:\\zumei.csv", 1, 0, 1, std::nullopt, error_code::kDriveNotReady, 0x2008},
       {"in.txt", 3, 0, 1, std::nullopt, error_code::kAccessDenied, 0x2008},  // #9 reads it and lets others only read
   };
   for (const Case& c : cases) {
@@ -156,24 +152,11 @@ TEST_F(ChannelTest, ModesGiveTheirKindsAndSlots) {
     EXPECT_EQ(0u, slot->state->position);
     ++number;
   }
-  EXPECT_EQ(root_ + "/r4", std::string(BoundSlot(5)->fullPath));
+  EXPECT_TRUE(NamesFile(5, "r4"));
   // Freed slots are taken again from the lowest.
   CloseChannels({2});
   OpenChannel("again", kNew, ShareDefault, 200, std::nullopt);
   EXPECT_EQ(&ChannelSlotAt(kDeviceSlotCount + 1), BoundSlot(200));
-}
-
-TEST_F(ChannelTest, DriveNumbersAndLetters) {
-  OpenChannel("3:\\x.txt", kNew, ShareDefault, 1, std::nullopt);
-  EXPECT_EQ(root_ + "/d/x.txt", std::string(BoundSlot(1)->fullPath));
-  OpenChannel("r:in.txt", kInput, ShareDefault, 2, std::nullopt);
-  EXPECT_EQ(root_ + "/in.txt", std::string(BoundSlot(2)->fullPath));
-  // A digit followed by something else is no drive number: the name stays.
-  OpenChannel("1a:x", kNew, ShareDefault, 3, std::nullopt);
-  EXPECT_TRUE(std::filesystem::exists(root_ + "/1a:x"));
-  // Parentheses are part of a text file's name.
-  OpenChannel("list(1).txt", kNew, ShareDefault, 4, std::nullopt);
-  EXPECT_TRUE(std::filesystem::exists(root_ + "/list(1).txt"));
 }
 
 TEST_F(ChannelTest, DeviceNamesBindDeviceSlots) {
@@ -255,7 +238,6 @@ TEST_F(ChannelTest, DeleteChecks) {
   EXPECT_RAISES(error_code::kBadFileName, 0x8602, DeleteNamedFile("Com2:"));
   EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("gone.txt"));
   EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("sub"));
-  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile("q:\\x"));
   EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile("data.txt"));
   EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile("DATA.TXT"));
   EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x8604, DeleteNamedFile("sub\\..\\data.txt"));
@@ -266,31 +248,11 @@ TEST_F(ChannelTest, DeleteChecks) {
   EXPECT_FALSE(std::filesystem::exists(Path("data.txt")));
 }
 
-TEST_F(ChannelTest, AnOpenFileIsKeptUnderEverySpellingOfItsName) {
-  WriteFileBytes(Path("data.txt"), "x");
-  std::filesystem::create_hard_link(Path("data.txt"), Path("alias.txt"));
-  std::filesystem::create_directory_symlink(root_, Path("link"));
-  OpenChannel("data.txt", kInput, ShareDefault, 1, std::nullopt);
-  // Names that differ as text but are the open file.
-  EXPECT_RAISES(error_code::kAccessDenied, 0x8605, DeleteNamedFile("alias.txt"));
-  EXPECT_RAISES(error_code::kAccessDenied, 0x8605, DeleteNamedFile("link\\data.txt"));
-  // A NUL byte would end the name inside the system call.
-  const std::string_view withNul("data.txt\0x", 10);
-  EXPECT_RAISES(error_code::kFileNotFound, 0x8603, DeleteNamedFile(withNul));
-  EXPECT_RAISES(error_code::kBadFileName, 0x2008, OpenChannel(withNul, kInput, ShareDefault, 2, std::nullopt));
-  EXPECT_EQ(nullptr, BoundSlot(2));
-  EXPECT_EQ("x", ReadFileBytes(Path("data.txt")));
-  CloseChannels({1});
-  DeleteNamedFile("alias.txt");
-  EXPECT_FALSE(std::filesystem::exists(Path("alias.txt")));
-  EXPECT_TRUE(std::filesystem::exists(Path("data.txt")));
-}
-
 TEST_F(ChannelTest, StatementsTakeTheNameFromTheStringStack) {
   const size_t blocks = CurrentStringSpaceCounts().blocksInUse;
   PushStringConstant("s.txt");
   OpenChannel(kNew, ShareRead, 1, std::nullopt);
-  EXPECT_EQ(root_ + "/s.txt", std::string(BoundSlot(1)->fullPath));
+  EXPECT_TRUE(NamesFile(1, "s.txt"));
   PushStringConstant("s.txt");
   EXPECT_RAISES(error_code::kFileAlreadyOpen, 0x2003, OpenChannel(kNew, ShareRead, 1, std::nullopt));
   PushStringConstant("S.TXT");
@@ -306,74 +268,67 @@ TEST_F(ChannelTest, StatementsTakeTheNameFromTheStringStack) {
   EXPECT_EQ(blocks, CurrentStringSpaceCounts().blocksInUse);
 }
 
-int FailUnlink(const char*) {
-  errno = EROFS;
-  return -1;
-}
-
+// What the system refuses is translated, and its own number is the run's
+// last API error.
 TEST_F(ChannelTest, DeleteRefusedByTheSystemIsTranslated) {
   WriteFileBytes(Path("ro.txt"), "x");
-  testing_support::SystemCallOverride seam;
-  seam.calls().unlink = &FailUnlink;
+  FaultingFileSystem files;
+  files.FailAt(FileCall::Delete, 1, OsErrorKind::WriteProtected);
   EXPECT_RAISES(error_code::kWriteProtected, 0x8605, DeleteNamedFile("ro.txt"));
-  EXPECT_EQ(static_cast<uint32_t>(EROFS), LastApiError());
+  EXPECT_EQ(static_cast<uint32_t>(files.LastError()), LastApiError());
+  EXPECT_TRUE(std::filesystem::exists(Path("ro.txt")));
 }
 
-// Seam entries that fail with EIO after a number of calls that succeed.
-int g_callsBeforeFault = 0;
-bool FaultNow() {
-  if (g_callsBeforeFault-- > 0) return false;
-  errno = EIO;
-  return true;
-}
-int FaultyFstat(int fd, struct stat* status) { return FaultNow() ? -1 : ::fstat(fd, status); }
-int FaultyOpen(const char* path, int flags, mode_t mode) { return FaultNow() ? -1 : ::open(path, flags, mode); }
-ssize_t FaultyWrite(int fd, const void* bytes, size_t count) { return FaultNow() ? -1 : ::write(fd, bytes, count); }
-int FaultyUnlink(const char* path) { return FaultNow() ? -1 : ::unlink(path); }
-
-// A failed create leaves no file, whichever later step failed, and EIO is a
-// read fault only where a file is read.
+// A failed create leaves no file, whichever step of the open failed, and a
+// device fault is a read fault only where a file is read.
 TEST_F(ChannelTest, InputOutputFaultsOfOpenAndDelete) {
   struct Case {
     const char* what;
-    void (*install)(SystemCalls&);
-    int callsBeforeFault;
+    FileCall call;
+    unsigned nth;
+    OsErrorKind kind;
     OpenMode mode;
     uint16_t code;
   };
   const Case cases[] = {
-      {"the create", [](SystemCalls& c) { c.open = &FaultyOpen; }, 0, kNew, 67},
-      {"the check after the create", [](SystemCalls& c) { c.fstat = &FaultyFstat; }, 0, kNew, 67},
-      {"the size after the create", [](SystemCalls& c) { c.fstat = &FaultyFstat; }, 1, kNew, 67},
-      {"the size of a binary file", [](SystemCalls& c) { c.fstat = &FaultyFstat; }, 1, OpenMode::BinaryNewWrite, 67},
-      {"the open of an input file", [](SystemCalls& c) { c.open = &FaultyOpen; }, 0, kInput, 54},
+      {"the name", FileCall::FullPath, 1, OsErrorKind::InvalidName, kNew, error_code::kBadFileName},
+      {"the create", FileCall::Open, 1, OsErrorKind::DiskFull, kNew, error_code::kDiskFull},
+      {"the size after the create", FileCall::Size, 1, OsErrorKind::DiskFull, kNew, error_code::kDiskFull},
+      {"the size of a binary file", FileCall::Size, 1, OsErrorKind::DiskFull, OpenMode::BinaryNewWrite,
+       error_code::kDiskFull},
+      {"the open of an input file", FileCall::Open, 1, OsErrorKind::DeviceFault, kInput, error_code::kReadPastEnd},
+      {"the size of an input file", FileCall::Size, 1, OsErrorKind::DeviceFault, kInput, error_code::kReadPastEnd},
+      {"the sharing of an input file", FileCall::Open, 1, OsErrorKind::SharingViolation, kInput,
+       error_code::kAccessDenied},
+      {"too many files", FileCall::Open, 1, OsErrorKind::TooManyOpenFiles, kNew, error_code::kTooManyFiles},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = c.mode == kInput ? "in.txt" : "new.txt";
-    testing_support::SystemCallOverride seam;
-    c.install(seam.calls());
-    g_callsBeforeFault = c.callsBeforeFault;
+    FaultingFileSystem files;
+    files.FailAt(c.call, c.nth, c.kind);
     EXPECT_RAISES(c.code, 0x2008, OpenChannel(name, c.mode, ShareDefault, 1, std::nullopt));
     EXPECT_EQ(nullptr, BoundSlot(1));
     EXPECT_EQ(c.mode == kInput, std::filesystem::exists(Path(name)));
+    // Whatever the open got from the system it gave back.
+    EXPECT_EQ(files.Calls(FileCall::Open) - (c.call == FileCall::Open ? 1 : 0), files.Calls(FileCall::Close));
   }
   // The exclusive create removes only what it made: a file that was there
   // stays when the create is refused.
   WriteFileBytes(Path("old.MIF"), "previous run");
   {
-    testing_support::SystemCallOverride seam;
-    seam.calls().fstat = &FaultyFstat;
-    g_callsBeforeFault = 0;
-    EXPECT_RAISES(64, 0x2008, OpenChannel("old.MIF", kNew, ShareDefault, 1, std::nullopt));
+    FaultingFileSystem files;
+    files.FailAt(FileCall::Size, 1, OsErrorKind::DiskFull);
+    EXPECT_RAISES(error_code::kFileExists, 0x2008, OpenChannel("old.MIF", kNew, ShareDefault, 1, std::nullopt));
+    EXPECT_EQ(0u, files.Calls(FileCall::Delete));
   }
   EXPECT_EQ("previous run", ReadFileBytes(Path("old.MIF")));
   {
-    testing_support::SystemCallOverride seam;
-    seam.calls().unlink = &FaultyUnlink;
-    g_callsBeforeFault = 0;
-    EXPECT_RAISES(67, 0x8605, DeleteNamedFile("old.MIF"));
+    FaultingFileSystem files;
+    files.FailAt(FileCall::Delete, 1, OsErrorKind::DiskFull);
+    EXPECT_RAISES(error_code::kDiskFull, 0x8605, DeleteNamedFile("old.MIF"));
   }
+  EXPECT_EQ("previous run", ReadFileBytes(Path("old.MIF")));
 }
 
 // A file closed without its mark is a write fault of the closing
@@ -383,52 +338,21 @@ TEST_F(ChannelTest, CloseReportsAMissingMark) {
   OpenChannel("a.txt", kNew, ShareRead, 1, std::nullopt);
   OpenChannel("b.txt", kNew, ShareRead, 2, std::nullopt);
   {
-    testing_support::SystemCallOverride seam;
-    seam.calls().write = &FaultyWrite;
-    g_callsBeforeFault = 0;
-    EXPECT_RAISES(67, 0x1E02, CloseChannels({1, 2}));
+    FaultingFileSystem files;
+    files.FailAt(FileCall::Write, 1, OsErrorKind::DiskFull, true);
+    EXPECT_RAISES(error_code::kDiskFull, 0x1E02, CloseChannels({1, 2}));
+    EXPECT_EQ(2u, files.Calls(FileCall::Close));
   }
   EXPECT_EQ(nullptr, BoundSlot(1));
   EXPECT_EQ(nullptr, BoundSlot(2));
   EXPECT_EQ("", ReadFileBytes(Path("a.txt")));
+  EXPECT_EQ("", ReadFileBytes(Path("b.txt")));
   OpenChannel("c.txt", kNew, ShareRead, 3, std::nullopt);
-  testing_support::SystemCallOverride seam;
-  seam.calls().write = &FaultyWrite;
-  g_callsBeforeFault = 0;
+  FaultingFileSystem files;
+  files.FailAt(FileCall::Write, 1, OsErrorKind::DiskFull);
   CloseAllChannels();
   EXPECT_EQ(nullptr, BoundSlot(3));
-}
-
-uint32_t g_observed = 0;
-void Observe(uint32_t osError) { g_observed = osError; }
-
-TEST(MapOsError, TranslatesErrnoThroughTheWindowsTable) {
-  struct Case {
-    int error;
-    FileOperation operation;
-    uint16_t code;
-  };
-  const Case cases[] = {
-      {ENOENT, FileOperation::Other, error_code::kFileNotFound},  {ENOTDIR, FileOperation::Other, error_code::kFileNotFound},
-      {EMFILE, FileOperation::Other, error_code::kTooManyFiles},  {EACCES, FileOperation::Other, error_code::kAccessDenied},
-      {EPERM, FileOperation::Other, error_code::kAccessDenied},   {EBUSY, FileOperation::Other, error_code::kAccessDenied},
-      {ENOMEM, FileOperation::Other, error_code::kOutOfMemory},   {ENXIO, FileOperation::Other, error_code::kDriveNotReady},
-      {EROFS, FileOperation::Other, error_code::kWriteProtected},   {EIO, FileOperation::Read, error_code::kReadPastEnd},
-      {EIO, FileOperation::Write, error_code::kDiskFull},     {ENOSPC, FileOperation::Write, error_code::kDiskFull},
-      {EFBIG, FileOperation::Write, error_code::kDiskFull},   {EEXIST, FileOperation::Other, error_code::kFileExists},
-      {EINVAL, FileOperation::Other, error_code::kBadArgument},   {EISDIR, FileOperation::Other, error_code::kBadFileName},
-      {EILSEQ, FileOperation::Other, error_code::kBadFileName},  {ENAMETOOLONG, FileOperation::Other, error_code::kBadFileName},
-      {ENOTSUP, FileOperation::Other, error_code::kNotSupported}, {ESPIPE, FileOperation::Other, error_code::kInternalFailure},
-  };
-  ApiErrorObserver previous = SetApiErrorObserver(&Observe);
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.code, MapOsError(c.error, c.operation)) << "errno " << c.error;
-    EXPECT_EQ(static_cast<uint32_t>(c.error), LastApiError());
-    EXPECT_EQ(static_cast<uint32_t>(c.error), g_observed);
-  }
-  SetApiErrorObserver(previous);
-  EXPECT_EQ(27, ErrorCodeForWindowsError(9999));
-  EXPECT_EQ(64, ErrorCodeForWindowsError(183));
+  EXPECT_EQ(1u, files.Calls(FileCall::Close));
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include "io/output_buffering.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,19 +16,23 @@
 #include "io/print_items.hpp"
 #include "io/scripted_console.hpp"
 #include "support/expect_raise.hpp"
+#include "support/file_system_fakes.hpp"
+#include "support/fresh_state.hpp"
+#include "support/scoped_current_directory.hpp"
 #include "support/scratch_folder.hpp"
-#include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
 #include "values/string_value.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FaultingFileSystem;
+using testing_support::FileCall;
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScratchFolder;
 using testing_support::ScriptedConsole;
-using testing_support::SystemCallOverride;
 using Sep = ItemSeparator;
 
 TEST(OutputBufferSize, AcceptedAndRefusedTexts) {
@@ -77,13 +81,8 @@ TEST(OutputBufferSize, AcceptedAndRefusedTexts) {
 constexpr char kItem[] = "0123456789";
 constexpr size_t kItemBytes = 12;
 
-class OutputBufferingTest : public ::testing::Test {
+class OutputBufferingTest : public FreshState {
  protected:
-  ~OutputBufferingTest() override {
-    CloseAllChannels();
-    SetOutputBufferSize(0);
-  }
-
   void OpenBuffered(const char* name, uint16_t number, size_t size) {
     SetOutputBufferSize(size);
     OpenChannel(name, OpenMode::NewOutput, ShareRead, number, std::nullopt);
@@ -104,22 +103,14 @@ class OutputBufferingTest : public ::testing::Test {
   ScopedCurrentDirectory cwd_{root_};
 };
 
-int g_writes = 0;
-ssize_t CountingWrite(int fd, const void* bytes, size_t count) {
-  ++g_writes;
-  return ::write(fd, bytes, count);
-}
-
 TEST_F(OutputBufferingTest, AFullBufferIsWrittenInOneWriteAndTheNewItemWaits) {
   OpenBuffered("a.txt", 1, 40);  // three items fit
-  SystemCallOverride seam;
-  seam.calls().write = &CountingWrite;
-  g_writes = 0;
+  FaultingFileSystem files;
   for (int i = 0; i < 3; ++i) PrintItem(1);
   EXPECT_EQ("", File("a.txt"));
   PrintItem(1);  // does not fit: the three go first
   EXPECT_EQ(Items(3), File("a.txt"));
-  EXPECT_EQ(1, g_writes);
+  EXPECT_EQ(1u, files.Calls(FileCall::Write));
   EXPECT_EQ(4 * kItemBytes, BoundSlot(1)->state->position);
   EXPECT_EQ(4 * kItemBytes, BoundSlot(1)->state->size);
 
@@ -198,20 +189,37 @@ TEST_F(OutputBufferingTest, OpeningAFileFirstWritesWhatOtherChannelsHold) {
   EXPECT_EQ(kItem, line.bytes());
 }
 
-// ---- a full disk -----------------------------------------------------------------
+// ---- once a second ---------------------------------------------------------------
 
-// The disk takes `g_room` bytes more, then the write that reaches the limit
-// is short and the next one fails with ENOSPC.
-size_t g_room = 0;
-ssize_t FillingWrite(int fd, const void* bytes, size_t count) {
-  if (g_room == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const size_t n = count < g_room ? count : g_room;
-  g_room -= n;
-  return ::write(fd, bytes, n);
+std::chrono::steady_clock::time_point g_now{};
+std::chrono::steady_clock::time_point TestClock() { return g_now; }
+
+// The pump writes what waits once the oldest byte has waited a second, not
+// before; bytes buffered after a write start a new second.
+TEST_F(OutputBufferingTest, ThePumpWritesWhatHasWaitedASecond) {
+  using std::chrono::milliseconds;
+  SetOutputClock(&TestClock);
+  OpenBuffered("a.txt", 1, 1 << 10);
+  g_now = {};
+  PrintItem(1);
+  g_now += milliseconds(600);
+  PrintItem(1);
+  g_now += milliseconds(399);
+  FlushOutputWhenDue(0x1234);
+  EXPECT_EQ("", File("a.txt"));
+  g_now += milliseconds(1);
+  FlushOutputWhenDue(0x1234);
+  EXPECT_EQ(Items(2), File("a.txt"));
+  PrintItem(1);
+  g_now += milliseconds(999);
+  FlushOutputWhenDue(0x1234);
+  EXPECT_EQ(Items(2), File("a.txt"));
+  g_now += milliseconds(1);
+  FlushOutputWhenDue(0x1234);
+  EXPECT_EQ(Items(3), File("a.txt"));
 }
+
+// ---- a full disk -----------------------------------------------------------------
 
 // The disk fills in the middle of the fifth item's bytes: both modes leave
 // the same file and raise the disk-full error, the buffered one at the
@@ -225,9 +233,8 @@ TEST_F(OutputBufferingTest, AFullDiskKeepsWhatWasWrittenInBothModes) {
     SCOPED_TRACE(c.buffer);
     std::filesystem::remove(root_ + "/full.txt");
     OpenBuffered("full.txt", 1, c.buffer);
-    SystemCallOverride seam;
-    seam.calls().write = &FillingWrite;
-    g_room = 4 * kItemBytes + 4;
+    FaultingFileSystem files;
+    files.LimitRoom(4 * kItemBytes + 4);
     int failed = 0;
     for (int item = 1; item <= 8 && failed == 0; ++item) {
       try {
@@ -261,9 +268,8 @@ TEST_F(OutputBufferingTest, AFullDiskFoundWhenWaitingBytesAreWritten) {
     std::filesystem::remove(root_ + "/full.txt");
     OpenBuffered("full.txt", 1, 1 << 10);
     for (int i = 0; i < 3; ++i) PrintItem(1);
-    SystemCallOverride seam;
-    seam.calls().write = &FillingWrite;
-    g_room = kItemBytes + 2;
+    FaultingFileSystem files;
+    files.LimitRoom(kItemBytes + 2);
     ScriptedConsole console;
     console.lines.push_back("r");
     if (std::string(c.what) == "prompt") {
@@ -286,32 +292,24 @@ TEST_F(OutputBufferingTest, AFullDiskFoundWhenWaitingBytesAreWritten) {
 
 // A fatal signal in the middle of a flush: the signal path writes what the
 // flush had not written yet, from where it had got to, and the file holds
-// every byte once and in order. The seam's write takes at most 40,000 bytes
-// a call and, at the chosen call, runs the signal path right after its
-// bytes went out (the handler interrupting the flush); what the file holds
-// then is what a process ended by the signal leaves.
-int g_callsBeforeSignal = 0;
-bool g_inSignalPath = false;
+// every byte once and in order. The file system runs the signal path right
+// after the chosen write of the flush went out (the handler interrupting the
+// flush); what the file holds then is what a process ended by the signal
+// leaves.
 std::string g_fileAtTheSignal;
 std::string g_signalledFile;
 
-ssize_t WriteCutBySignal(int fd, const void* bytes, size_t count) {
-  const ssize_t n = ::write(fd, bytes, std::min<size_t>(count, 40000));
-  if (!g_inSignalPath && --g_callsBeforeSignal == 0) {
-    g_inSignalPath = true;
-    WritePendingOutputFromSignal();
-    g_inSignalPath = false;
-    g_fileAtTheSignal = ReadFileBytes(g_signalledFile);
-  }
-  return n;
+void SignalInTheFlush() {
+  WritePendingOutputFromSignal();
+  g_fileAtTheSignal = ReadFileBytes(g_signalledFile);
 }
 
 TEST_F(OutputBufferingTest, AFlushCutShortByAFatalSignalIsFinishedByTheSignalPath) {
-  // 200,000 bytes pending: four pieces of the flush, five calls of the seam.
+  // 200,000 bytes pending: the flush writes them in four pieces.
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += std::to_string(100000000 + i).substr(0, 8) + "\r\n";
-  for (int call : {1, 2, 3, 5}) {
-    SCOPED_TRACE(call);
+  for (unsigned write : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(write);
     std::filesystem::remove(root_ + "/cut.txt");
     g_signalledFile = root_ + "/cut.txt";
     OpenBuffered("cut.txt", 1, 1 << 20);
@@ -319,9 +317,8 @@ TEST_F(OutputBufferingTest, AFlushCutShortByAFatalSignalIsFinishedByTheSignalPat
     EmitStringItem(bytes, Sep::Adjacent);
     EXPECT_EQ("", File("cut.txt"));
     {
-      SystemCallOverride seam;
-      seam.calls().write = &WriteCutBySignal;
-      g_callsBeforeSignal = call;
+      FaultingFileSystem files;
+      files.AfterWrite(write, &SignalInTheFlush);
       g_fileAtTheSignal.clear();
       FlushAllOutputQuietly();
     }

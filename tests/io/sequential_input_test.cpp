@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "io/channel_table.hpp"
+#include "io/map_os_error.hpp"
 #include "io/scripted_console.hpp"
 #include "support/expect_raise.hpp"
+#include "support/file_system_fakes.hpp"
 #include "support/fresh_state.hpp"
+#include "support/scoped_current_directory.hpp"
 #include "support/scratch_folder.hpp"
-#include "support/system_call_override.hpp"
 #include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
 #include "values/string_value.hpp"
@@ -21,11 +23,12 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FaultingFileSystem;
+using testing_support::FileCall;
 using testing_support::FreshState;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScratchFolder;
 using testing_support::ScriptedConsole;
-using testing_support::SystemCallOverride;
 using testing_support::WindowWentAway;
 using testing_support::WriteFileBytes;
 using Statement = InputStatement;
@@ -99,6 +102,22 @@ TEST_F(InputTest, AFileCutShortWhileOpenEndsWhereItsDataEnds) {
   EXPECT_EQ("", ReadLine());     // and learns here that they are gone
   EXPECT_EQ(-1, AtEndOfData(1));
   EXPECT_RAISES(error_code::kReadPastEnd, 0x5002, ReadLine());
+}
+
+// A read or a seek the system fails ends the statement with the read fault
+// and the system's number; the data already read stays good.
+TEST_F(InputTest, AReadTheSystemFailsIsAReadFault) {
+  const std::string bigLine(kReadAheadSize, 'x');
+  OpenWith("A\r\n" + bigLine + "\r\n");
+  FaultingFileSystem files;
+  EXPECT_EQ("A", ReadLine());
+  files.FailAt(FileCall::Read, 1, OsErrorKind::DeviceFault);
+  EXPECT_RAISES(error_code::kReadPastEnd, 0x5002, ReadLine());
+  EXPECT_EQ(static_cast<uint32_t>(files.LastError()), LastApiError());
+  files.FailAt(FileCall::Read, 1, OsErrorKind::AccessDenied);
+  int16_t a = 0;
+  SelectFileInput(Statement::FieldList, 1);
+  EXPECT_RAISES(error_code::kAccessDenied, 0x4E03, ReadFieldList({a}));
 }
 
 TEST_F(InputTest, LinesUpTo32767BytesAcrossReadAheadPieces) {
@@ -432,14 +451,6 @@ TEST_F(InputTest, EndQueryFailuresAndKinds) {
   EXPECT_EQ(0, AtEndOfData(5));  // a binary file's mark is data
 }
 
-size_t g_readCalls = 0;
-size_t g_lastReadCount = 0;
-ssize_t CountingRead(int fd, void* buffer, size_t count) {
-  ++g_readCalls;
-  g_lastReadCount = count;
-  return ::read(fd, buffer, count);
-}
-
 TEST_F(InputTest, EndQueryReadsAtMostTheLastByteAndNeverMoves) {
   OpenWith("7,\x1a");
   int16_t a = 0;
@@ -448,13 +459,11 @@ TEST_F(InputTest, EndQueryReadsAtMostTheLastByteAndNeverMoves) {
   FileState& state = *BoundSlot(1)->state;
   ASSERT_EQ(2u, state.position);
   state.readAhead.length = 0;  // the last byte is no longer at hand
-  SystemCallOverride seam;
-  seam.calls().read = &CountingRead;
-  g_readCalls = 0;
+  FaultingFileSystem files;
   EXPECT_EQ(-1, AtEndOfData(1));
   EXPECT_EQ(-1, AtEndOfData(1));
-  EXPECT_EQ(1u, g_readCalls);
-  EXPECT_EQ(1u, g_lastReadCount);
+  EXPECT_EQ(1u, files.Calls(FileCall::Read));
+  EXPECT_EQ(1u, files.LastReadCount());
   EXPECT_EQ(2u, state.position);
 }
 

@@ -1,25 +1,23 @@
 // Output statements: what reaches the file byte for byte, the layout of
 // items on file and console lines, one write per item, and the failures.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "io/channel_table.hpp"
+#include "io/map_os_error.hpp"
 #include "io/output_layout.hpp"
 #include "io/output_target.hpp"
 #include "io/picture_statement.hpp"
 #include "io/picture_targets.hpp"
 #include "io/print_items.hpp"
 #include "support/expect_raise.hpp"
+#include "support/file_system_fakes.hpp"
 #include "support/fresh_state.hpp"
+#include "support/scoped_current_directory.hpp"
 #include "support/scratch_folder.hpp"
-#include "support/system_call_override.hpp"
 #include "io/scripted_console.hpp"
 #include "values/error_codes.hpp"
 #include "values/string_stack.hpp"
@@ -27,12 +25,13 @@
 namespace dovrelt {
 namespace {
 
+using testing_support::FaultingFileSystem;
+using testing_support::FileCall;
 using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScratchFolder;
 using testing_support::ScriptedConsole;
-using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
 
 constexpr uint32_t kRange = 0x5301;
@@ -275,84 +274,60 @@ TEST_F(OutputTest, StringAndPictureItemsFromTheStringStack) {
 
 // ---- one write per item ----------------------------------------------------------
 
-int g_writes = 0;
-int g_otherCalls = 0;
-ssize_t CountingWrite(int fd, const void* bytes, size_t count) {
-  ++g_writes;
-  return ::write(fd, bytes, count);
-}
-ssize_t CountingRead(int fd, void* buffer, size_t count) {
-  ++g_otherCalls;
-  return ::read(fd, buffer, count);
-}
-off_t CountingSeek(int fd, off_t offset, int whence) {
-  ++g_otherCalls;
-  return ::lseek(fd, offset, whence);
-}
-
 TEST_F(OutputTest, EveryItemIsExactlyOneWrite) {
   OpenChannel("count.mid", OpenMode::NewOutput, ShareRead, 2, std::nullopt);
-  SystemCallOverride seam;
-  seam.calls().write = &CountingWrite;
-  seam.calls().read = &CountingRead;
-  seam.calls().lseek = &CountingSeek;
-  g_writes = g_otherCalls = 0;
+  FaultingFileSystem files;
   for (int cell = 0; cell < 500; ++cell) {
     OnFile(2);
     EmitNumberItem(NumericKind::Single, static_cast<float>(cell) + 0.5f, Sep::Adjacent);
     EmitStringItem(",", Sep::Adjacent);
     EmitNumberItem(NumericKind::Double, cell / 7.0L, Sep::EndOfStatement);
   }
-  EXPECT_EQ(1500, g_writes);
-  EXPECT_EQ(0, g_otherCalls);
+  EXPECT_EQ(1500u, files.Calls(FileCall::Write));
+  EXPECT_EQ(0u, files.Calls(FileCall::Read) + files.Calls(FileCall::Seek) + files.Calls(FileCall::Size));
 }
 
 // ---- a full disk ---------------------------------------------------------------------
 
-TEST_F(OutputTest, WriteToAFullDeviceRaises67) {
-  OpenChannel("/dev/full", OpenMode::AppendOutput, ShareDefault, 1, std::nullopt);
+TEST_F(OutputTest, WriteToAFullDiskRaises67) {
+  OpenChannel("full.txt", OpenMode::AppendOutput, ShareDefault, 1, std::nullopt);
+  FaultingFileSystem files;
+  files.FailAt(FileCall::Write, 1, OsErrorKind::DiskFull, true);
   OnFile(1);
   EXPECT_RAISES(error_code::kDiskFull, 0x5502, EmitNumberItem(NumericKind::Int16, 5, Sep::EndOfStatement));
   EXPECT_RAISES(error_code::kDiskFull, 0x5703, EmitStringItem("abc", Sep::EndOfStatement));
+  EXPECT_EQ(static_cast<uint32_t>(files.LastError()), LastApiError());
   // The mark cannot be written either: the closing statement says so, with
   // the number unbound all the same.
   EXPECT_RAISES(error_code::kDiskFull, 0x1E02, CloseChannels({1}));
   EXPECT_EQ(nullptr, BoundSlot(1));
+  EXPECT_EQ("", ReadFileBytes(Path("full.txt")));
 }
 
-// A file that may not grow past 100 bytes (the process's file size limit):
-// items of 12 bytes each until the write fails. Runs in a child process so
-// that the limit does not reach the tests.
+// A disk with room for 100 bytes: items of 12 bytes each until the write
+// fails, and the file keeps every byte that got through.
 TEST_F(OutputTest, AFileThatCannotGrowKeepsEverythingWrittenBeforeIt) {
-  const std::string path = Path("limited.txt");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    int status = 1;
-    try {
-      OpenChannel(path, OpenMode::NewOutput, ShareRead, 1, std::nullopt);
-      for (int i = 0; i < 20; ++i) {
-        OnFile(1);
-        EmitStringItem("0123456789", Sep::EndOfStatement);
-      }
-    } catch (const RaisedError& e) {
-      const FileState& state = *BoundSlot(1)->state;
-      status = (e.code() == error_code::kDiskFull && e.location() == 0x5703 && state.position == 100 && state.size == 100) ? 0 : 2;
+  OpenChannel("limited.txt", OpenMode::NewOutput, ShareRead, 1, std::nullopt);
+  FaultingFileSystem files;
+  files.LimitRoom(100);
+  try {
+    for (int i = 0; i < 20; ++i) {
+      OnFile(1);
+      EmitStringItem("0123456789", Sep::EndOfStatement);
     }
-    CloseAllChannels();
-    _exit(status);
+    ADD_FAILURE() << "every write fitted";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(error_code::kDiskFull, e.code());
+    EXPECT_EQ(0x5703u, e.location());
   }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  const FileState& state = *BoundSlot(1)->state;
+  EXPECT_EQ(100u, state.position);
+  EXPECT_EQ(100u, state.size);
+  CloseAllChannels();
   std::string expected;
   for (int i = 0; i < 8; ++i) expected += "0123456789\r\n";
   expected += "0123";
-  EXPECT_EQ(expected, ReadFileBytes(path));
+  EXPECT_EQ(expected, ReadFileBytes(Path("limited.txt")));
 }
 
 }  // namespace

@@ -1,22 +1,24 @@
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
 using testing_support::WriteFileBytes;
 
-class DriveTableTest : public ::testing::Test {
+// The fixture's reset forgets the table; each test reads it again.
+class DriveTableTest : public FreshState {
  protected:
   DriveTableTest() { std::filesystem::create_directories(config_.path() / "dovrelt"); }
-  ~DriveTableTest() override { ReloadDriveTable(); }
 
   void WriteTable(const std::string& text) { WriteFileBytes(config_ / "dovrelt/drives", text); }
 

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "platform/file_system.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "platform/user_store.hpp"
 #include "support/scratch_folder.hpp"
 

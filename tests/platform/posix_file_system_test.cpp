@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 
 namespace dovrelt {
 namespace {
 
+using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScopedEnvironment;
@@ -21,15 +23,13 @@ using testing_support::ScratchFolder;
 using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
 
-class PosixFileSystemTest : public ::testing::Test {
+// The fixture's reset forgets the drive table: the first lookup reads it
+// with the environment below.
+class PosixFileSystemTest : public FreshState {
  protected:
-  PosixFileSystemTest() {
-    std::filesystem::create_directories(std::filesystem::path(root_) / "cd" / "data");
-    ReloadDriveTable();
-  }
+  PosixFileSystemTest() { std::filesystem::create_directories(std::filesystem::path(root_) / "cd" / "data"); }
   ~PosixFileSystemTest() override {
     for (FileHandle h : open_) files_.Close(h);
-    ReloadDriveTable();
   }
 
   FullName Full(const std::string& name) {
@@ -143,6 +143,23 @@ TEST_F(PosixFileSystemTest, NamesAreFoundWithoutRegardToLetterCase) {
   // A Japanese name makes a correctly named file.
   EXPECT_EQ(0, Open("\x95\x5c\x8e\xa6.mif", FileAccess::Write, FileSharing::Read, FileCreation::CreateNew));
   EXPECT_TRUE(std::filesystem::exists(root_ + "/\xe8\xa1\xa8\xe7\xa4\xba.mif"));
+}
+
+DIR* UnlistableFolder(const char*) {
+  errno = EACCES;
+  return nullptr;
+}
+
+// The error is the one of the open itself, not of the search for a case
+// variant that follows it: a missing file in a folder that cannot be listed
+// is not found, not refused.
+TEST_F(PosixFileSystemTest, AMissingFileInAFolderThatCannotBeListedIsNotFound) {
+  WriteFileBytes(root_ + "/cd/data/here.txt", "x");
+  SystemCallOverride seam;
+  seam.calls().opendir = &UnlistableFolder;
+  EXPECT_EQ(ENOENT, Open("cd/data/missing.txt", FileAccess::Read, FileSharing::ReadWrite, FileCreation::OpenExisting));
+  EXPECT_EQ(ENOENT, files_.Probe(Full("cd/data/missing.txt")));
+  EXPECT_EQ(0, Open("cd/data/here.txt", FileAccess::Read, FileSharing::ReadWrite, FileCreation::OpenExisting));
 }
 
 TEST_F(PosixFileSystemTest, SharingAmongThisProcessesFiles) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/terminal_keys.hpp"
+#include "platform/posix/terminal_keys.hpp"
 
 namespace dovrelt {
 namespace {

@@ -2,7 +2,7 @@
 // number formats, with and without the extended section; broken entries;
 // the folder search; and the terminal backend's output on a pseudo-terminal
 // for a VT100 and for an xterm.
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminfo.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

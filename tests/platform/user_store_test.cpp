@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/system_call_override.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 using testing_support::ReadFileBytes;
 using testing_support::ScopedEnvironment;
+using testing_support::FreshState;
 using testing_support::ScratchFolder;
 using testing_support::SystemCallOverride;
 using testing_support::WriteFileBytes;
@@ -26,13 +28,16 @@ const std::string kHeader =
     "# replaces the whole file. One value a line: NAME TYPE VALUE, TYPE being\n"
     "# sz (text in double quotes, UTF-8), dword (32-bit) or qword (64-bit).\n";
 
-class UserStoreTest : public ::testing::Test {
+// The fixture's reset forgets the store's place; the first write works it
+// out from the environment below.
+class UserStoreTest : public FreshState {
  protected:
   ScratchFolder folder_;
   std::string path_ = folder_ / "key/error-record";
   ScopedEnvironment env_{"DOVRELT_ERROR_RECORD", path_};
-  void SetUp() override { PrepareUserStore(); }
 };
+
+using UserStoreLocation = FreshState;
 
 TEST_F(UserStoreTest, WritesOneLinePerValueInAMissingFolder) {
   StoreValue values[] = {TextValue("MODL", "Dovrelt.cpp"), DwordValue("LINE", 284),
@@ -218,7 +223,7 @@ TEST_F(UserStoreTest, InterruptedCallsDoNotLoseTheRecord) {
   }
 }
 
-TEST(UserStoreLocation, FollowsTheEnvironment) {
+TEST_F(UserStoreLocation, FollowsTheEnvironment) {
   struct Case {
     std::optional<std::string> direct, xdg, home;
     std::string expected;
@@ -236,10 +241,9 @@ TEST(UserStoreLocation, FollowsTheEnvironment) {
     PrepareUserStore();
     EXPECT_EQ(c.expected, UserStorePath());
   }
-  PrepareUserStore();
 }
 
-TEST(UserStoreLocation, NoPlaceMeansNothingIsWritten) {
+TEST_F(UserStoreLocation, NoPlaceMeansNothingIsWritten) {
   ScopedEnvironment direct("DOVRELT_ERROR_RECORD", std::nullopt);
   ScopedEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
   ScopedEnvironment home("HOME", std::nullopt);

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "run/run_control.hpp"
@@ -18,6 +17,7 @@
 #include "io/output_buffering.hpp"
 #include "io/print_items.hpp"
 #include "support/child_process.hpp"
+#include "support/fresh_state.hpp"
 #include "support/probe_process.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/tmux_session.hpp"
@@ -27,6 +27,7 @@ namespace {
 
 using testing_support::BuiltFile;
 using testing_support::ChildProcess;
+using testing_support::FreshState;
 using testing_support::ProbeProcess;
 using testing_support::ProbeResult;
 using testing_support::ReadFileBytes;
@@ -34,44 +35,54 @@ using testing_support::ScratchFolder;
 
 // ---- the statement hook ------------------------------------------------------------
 
-// The one test that waits for the clock: a computation of statements that
-// prints once and then only runs its hooks.
-TEST(BufferedOutputHook, BytesThatWaitedASecondReachTheFileAtAHook) {
+std::chrono::steady_clock::time_point g_now{};
+std::chrono::steady_clock::time_point TestClock() { return g_now; }
+
+// A computation of statements that prints once and then only runs its
+// hooks, on a clock the test moves: the bytes reach the file at the first
+// hook a second after they were buffered.
+using BufferedOutputHook = FreshState;
+TEST_F(BufferedOutputHook, BytesThatWaitedASecondReachTheFileAtAHook) {
   ScratchFolder scratch;
   const std::string path = scratch / "slow.txt";
-  SetOutputBufferSize(1 << 16);  // never filled here: only the clock writes
+  SetOutputClock(&TestClock);
+  SetOutputBufferSize(1 << 10);
   OpenChannel(path, OpenMode::NewOutput, ShareRead, 1, std::nullopt);
   SelectFileOutput(1);
   EmitStringItem("row", ItemSeparator::EndOfStatement);
-  const auto written = std::chrono::steady_clock::now();
-  for (int i = 0; i < 100; ++i) StatementHook();
-  EXPECT_EQ("", ReadFileBytes(path));  // held, not written at every hook
-
-  auto seen = written;
-  while (ReadFileBytes(path).empty() && seen - written < std::chrono::seconds(3)) {
-    for (int i = 0; i < 20; ++i) StatementHook();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    seen = std::chrono::steady_clock::now();
+  // Enough hooks for one pump, whatever the counter stands at.
+  const auto pumped = [] {
+    for (uint32_t i = 0; i <= run_state::pollInterval; ++i) StatementHook();
+  };
+  for (int i = 0; i < 10; ++i) {
+    g_now += std::chrono::milliseconds(99);
+    pumped();
   }
+  EXPECT_EQ("", ReadFileBytes(path));  // held, not written at every pump
+  g_now += std::chrono::milliseconds(9);
+  pumped();
+  EXPECT_EQ("", ReadFileBytes(path));
+  g_now += std::chrono::milliseconds(1);
+  pumped();
   EXPECT_EQ("row\r\n", ReadFileBytes(path));
-  EXPECT_GE(seen - written, std::chrono::milliseconds(1000));
-  EXPECT_LT(seen - written, std::chrono::milliseconds(2000));
 
   // Output that never pauses: the second counts from the oldest waiting
-  // byte, not from the newest, so the rows still reach the file in time.
-  const auto firstRow = std::chrono::steady_clock::now();
-  seen = firstRow;
-  while (ReadFileBytes(path) == "row\r\n" && seen - firstRow < std::chrono::seconds(3)) {
+  // byte, not from the newest, so rows printed every 100 ms still reach the
+  // file a second after the first of them was buffered.
+  std::string rows = "row\r\n";
+  for (int i = 0; i < 10; ++i) {
     SelectFileOutput(1);
     EmitStringItem("row", ItemSeparator::EndOfStatement);
-    for (int i = 0; i < 20; ++i) StatementHook();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    seen = std::chrono::steady_clock::now();
+    rows += "row\r\n";
+    pumped();
+    g_now += std::chrono::milliseconds(100);
   }
-  EXPECT_NE("row\r\n", ReadFileBytes(path));
-  EXPECT_LT(seen - firstRow, std::chrono::milliseconds(2000));
-  CloseAllChannels();
-  SetOutputBufferSize(0);
+  EXPECT_EQ("row\r\n", ReadFileBytes(path));  // 900 ms after the oldest: held
+  SelectFileOutput(1);
+  EmitStringItem("row", ItemSeparator::EndOfStatement);
+  rows += "row\r\n";
+  pumped();
+  EXPECT_EQ(rows, ReadFileBytes(path));
 }
 
 // ---- every way out of a run ----------------------------------------------------------

@@ -54,14 +54,9 @@ bool FitsPattern(const std::string& text, const std::string& pattern) {
 
 class ErrorReportTest : public FreshState {
  protected:
-  void SetUp() override {
-    SetRaiseHandler(&ReportingRaiseHandler);
-    PrepareUserStore();
-  }
-  void TearDown() override {
-    FreshState::TearDown();
-    PrepareUserStore();
-  }
+  // The store's place is worked out at its first use, from the
+  // environment the fixture's members set.
+  void SetUp() override { SetRaiseHandler(&ReportingRaiseHandler); }
 
   // Puts the fixture library where the per-user setting points.
   void InstallMessageLibrary() {
@@ -101,7 +96,7 @@ TEST_F(ErrorReportTest, ReportRowsWithoutAMessageLibrary) {
   EXPECT_FALSE(after);
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
   EXPECT_EQ((std::vector<std::string>{"empty strings", "write", "wait", "close windows", "close channels",
-                                      "release table", "empty strings"}),
+                                      "empty strings"}),
             services_.events);
   EXPECT_EQ(1, ExitCode());  // the error report's status
   EXPECT_TRUE(TerminatingFlag());
@@ -211,7 +206,7 @@ TEST_F(ErrorReportTest, ASecondRaiseDuringTheReportIsIgnored) {
   EXPECT_EQ(kError63AtLine284 + kPressAnyKey, services_.screen);
   EXPECT_EQ(63u, RecordNumber("CODE"));
   EXPECT_EQ((std::vector<std::string>{"empty strings", "write", "wait", "close windows", "close channels",
-                                      "release table", "empty strings"}),
+                                      "empty strings"}),
             services_.events);
 }
 

@@ -63,7 +63,7 @@ TEST_F(RunControlTest, PendingBreakIsHonouredOnACallThatDoesNotPump) {
   EXPECT_EQ(3, statementsRun);  // lines 28, 29, 30: nothing after the hook of line 30
   EXPECT_EQ(0, BreakRequest);
   EXPECT_EQ(kBreakAtLine30, services_.screen);
-  EXPECT_EQ((std::vector<std::string>{"pump", "write", "wait", "close windows", "close channels", "release table",
+  EXPECT_EQ((std::vector<std::string>{"pump", "write", "wait", "close windows", "close channels",
                                       "empty strings"}),
             services_.events);
   EXPECT_TRUE(TerminatingFlag());
@@ -98,7 +98,7 @@ TEST_F(RunControlTest, QuitAtAPumpEndsTheRunQuietly) {
   });
   EXPECT_EQ(12, statementsRun);
   EXPECT_EQ("", services_.screen);
-  EXPECT_EQ((std::vector<std::string>{"pump", "pump", "close windows", "close channels", "release table",
+  EXPECT_EQ((std::vector<std::string>{"pump", "pump", "close windows", "close channels",
                                       "empty strings"}),
             services_.events);
   EXPECT_EQ(0, ExitCode());
@@ -115,14 +115,14 @@ TEST_F(RunControlTest, EndRunClosesAtOnceWithItsCode) {
     EXPECT_FALSE(after);
     EXPECT_EQ(code, ExitCode());
     EXPECT_TRUE(TerminatingFlag());
-    EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "release table", "empty strings"}),
+    EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "empty strings"}),
               services_.events);
   }
 }
 
 TEST_F(RunControlTest, AMainRoutineThatReturnsEndsThroughTheSequence) {
   RunMain([] {});
-  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "release table", "empty strings"}),
+  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "empty strings"}),
             services_.events);
 }
 
@@ -130,7 +130,7 @@ TEST_F(RunControlTest, AForeignExceptionStillEndsThroughTheSequence) {
   ::testing::internal::CaptureStderr();
   RunMain([] { throw std::logic_error("a fault of the program"); });
   EXPECT_EQ("dovrelt: the run was ended by a fault of the program\n", ::testing::internal::GetCapturedStderr());
-  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "release table", "empty strings"}),
+  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "empty strings"}),
             services_.events);
   EXPECT_EQ(5, ExitCode());
 }
@@ -144,7 +144,7 @@ TEST_F(RunControlTest, RaisesDuringTerminationAreIgnored) {
   RunMain([] { EndRun(0); });
   EXPECT_FALSE(afterRaise);
   EXPECT_EQ("", services_.screen);  // no report
-  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "release table", "empty strings"}),
+  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "empty strings"}),
             services_.events);
   EXPECT_TRUE(ErrorInProgress());
 }
@@ -154,7 +154,7 @@ TEST_F(RunControlTest, WindowGoneWhileClosingGoesOnWithTheStorage) {
   // again: the sequence goes on from where it was, once.
   services_.onCloseWindows = [] { TerminateRun(); };
   RunMain([] { EndRun(0); });
-  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "release table", "empty strings"}),
+  EXPECT_EQ((std::vector<std::string>{"close windows", "close channels", "empty strings"}),
             services_.events);
 }
 

@@ -52,7 +52,6 @@ struct RunServicesDouble {
       Current()->events.push_back("close channels");
       if (Current()->onCloseChannels) Current()->onCloseChannels();
     };
-    services.releaseChannelTable = [] { Current()->events.push_back("release table"); };
     services.emptyStringStack = [] { Current()->events.push_back("empty strings"); };
     SetRunServices(services);
   }

@@ -1,6 +1,8 @@
-// Test helpers' system services on POSIX: mkdtemp, setenv, unsetenv.
+// Test helpers' system services on POSIX: mkdtemp, setenv, unsetenv, mmap,
+// and errno values by kind.
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -23,5 +25,31 @@ void* MapZeroPages(size_t size) {
 }
 
 void UnmapZeroPages(void* pages, size_t size) { ::munmap(pages, size); }
+
+int SystemErrorOfKind(OsErrorKind kind, bool) {
+  switch (kind) {
+    case OsErrorKind::NoSuchFile: return ENOENT;
+    case OsErrorKind::NoSuchPath: return ENOTDIR;
+    case OsErrorKind::TooManyOpenFiles: return EMFILE;
+    case OsErrorKind::AccessDenied: return EACCES;
+    case OsErrorKind::OutOfMemory: return ENOMEM;
+    case OsErrorKind::BadFormat: return ENOEXEC;
+    case OsErrorKind::NoSuchDrive: return ENXIO;
+    case OsErrorKind::NotSameDevice: return EXDEV;
+    case OsErrorKind::WriteProtected: return EROFS;
+    case OsErrorKind::DriveNotReady: return ENODEV;
+    case OsErrorKind::DeviceFault: return EIO;
+    case OsErrorKind::SharingViolation: return EBUSY;
+    case OsErrorKind::LockViolation: return EAGAIN;
+    case OsErrorKind::DiskFull: return ENOSPC;
+    case OsErrorKind::NotSupported: return ENOTSUP;
+    case OsErrorKind::FileExists: return EEXIST;
+    case OsErrorKind::InvalidParameter: return EINVAL;
+    case OsErrorKind::InvalidName: return ENAMETOOLONG;
+    case OsErrorKind::IsADirectory: return EISDIR;
+    case OsErrorKind::Unknown: break;
+  }
+  return ESPIPE;
+}
 
 }  // namespace dovrelt::testing_support

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "support/scoped_current_directory.hpp"
 
 namespace dovrelt::testing_support {

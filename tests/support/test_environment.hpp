@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "platform/os_error.hpp"
+
 namespace dovrelt::testing_support {
 
 // A new, empty folder of its own in the temporary folder; aborts the test
@@ -18,5 +20,10 @@ void UnsetEnvironmentValue(const char* name);
 // when the address space is short), and their release.
 void* MapZeroPages(size_t size);
 void UnmapZeroPages(void* pages, size_t size);
+
+// One of this platform's error numbers of `kind`, as its file system would
+// return it (an errno value on POSIX, a GetLastError value on Windows). A
+// device fault is a read fault unless `inWrite`.
+int SystemErrorOfKind(OsErrorKind kind, bool inWrite = false);
 
 }  // namespace dovrelt::testing_support

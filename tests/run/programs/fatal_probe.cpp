@@ -29,7 +29,7 @@
 #include "io/output_buffering.hpp"
 #include "io/print_items.hpp"
 #include "platform/fatal_signal.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/config_directory.hpp"
+#include "platform/posix/config_directory.hpp"
 #include "platform/platform_state.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
+#include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {
@@ -70,10 +71,7 @@ size_t FormatHex64(uint64_t n, char* out) {
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool SameName(const char* a, size_t aLength, const char* b, size_t bLength) {
-  if (aLength != bLength) return false;
-  for (size_t i = 0; i < aLength; ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+  return EqualIgnoringAsciiCase(std::string_view(a, aLength), std::string_view(b, bLength));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -326,11 +324,6 @@ bool WriteUserStoreValues(const StoreValue* values, size_t count) {
   errno = savedErrno;
   g_busy = 0;
   return ok;
-}
-
-void WriteApiErrorValue(uint32_t osError) {
-  StoreValue value = DwordValue("APIERR", osError);
-  WriteUserStoreValues(&value, 1);
 }
 
 StoreRead ReadStoreText(const std::string& path, std::string_view name, std::string* text) {

@@ -13,7 +13,7 @@
 //             numbers, string value offsets then name offsets, and the table:
 //             the values first, then the names (name offsets count from the
 //             end of the values)
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminfo.hpp"
 
 #include <fcntl.h>
 
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {

@@ -1,13 +1,13 @@
 // Drive letters mapped to directories: the per-user table and its
 // environment override, read once and kept for the run.
-#include "platform/drive_table.hpp"
+#include "platform/posix/drive_table.hpp"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/config_directory.hpp"
+#include "platform/posix/config_directory.hpp"
 #include "platform/platform_state.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace dovrelt {
 namespace {

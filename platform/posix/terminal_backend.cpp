@@ -25,13 +25,15 @@
 #include "platform/console_backend.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/base64.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
 #include "platform/standard_error.hpp"
-#include "platform/terminal_keys.hpp"
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminal_keys.hpp"
+#include "platform/posix/terminal_sequences.hpp"
+#include "platform/posix/terminfo.hpp"
 
 namespace dovrelt {
 
@@ -65,19 +67,20 @@ TerminalSequence g_setUpSequence;
 TerminalSequence g_reassertSequence;
 
 void MakeSequences(const TerminalCapabilities& c) {
-  std::string restore = "\x1b[0m";
-  if (c.scrollRegion) restore += "\x1b[r";
-  if (c.mouse) restore += "\x1b[?1006l\x1b[?1000l";
+  std::string restore(terminal_sequence::kPlainAttributes);
+  if (c.scrollRegion) restore += terminal_sequence::kWholeScreenScrolls;
+  if (c.mouse) restore += terminal_sequence::kMouseOff;
   restore += c.autowrapOn;
-  if (c.cursorShape) restore += "\x1b[0 q";
+  if (c.cursorShape) restore += terminal_sequence::kDefaultCursorShape;
   restore += c.showCursor + c.exitAlternateScreen;
-  if (c.titleStack) restore += "\x1b[23;0t";
+  if (c.titleStack) restore += terminal_sequence::kRestoreTitle;
   g_restoreSequence.Set(restore);
   std::string reassert = c.enterAlternateScreen + c.autowrapOff + c.hideCursor;
-  if (c.cursorShape) reassert += "\x1b[5 q";
-  reassert += "\x1b[0m\x1b[H\x1b[2J";
+  if (c.cursorShape) reassert += terminal_sequence::kBarCursorShape;
+  reassert += terminal_sequence::kPlainAttributes;
+  reassert += terminal_sequence::kHomeAndErase;
   g_reassertSequence.Set(reassert);
-  g_setUpSequence.Set((c.titleStack ? "\x1b[22;0t" : "") + reassert);
+  g_setUpSequence.Set((c.titleStack ? std::string(terminal_sequence::kSaveTitle) : std::string()) + reassert);
 }
 
 volatile std::sig_atomic_t g_terminalTaken = 0;
@@ -172,7 +175,8 @@ class TerminalBackend final : public ConsoleBackend {
     if (sizeChanged_) {
       sizeChanged_ = false;
       QuerySize();
-      buffer_ += "\x1b[0m\x1b[H\x1b[2J";
+      buffer_ += terminal_sequence::kPlainAttributes;
+      buffer_ += terminal_sequence::kHomeAndErase;
       colourKnown_ = false;
       Invalidate();
     }
@@ -184,7 +188,7 @@ class TerminalBackend final : public ConsoleBackend {
       MoveTo(frame.cursorRow - originRow_, frame.cursorColumn - originColumn_);
       if (capabilities_.cursorShape && frame.overwriteCaret != blockCursor_) {
         // Overwrite mode shows a blinking block, insert mode the set-up's bar.
-        buffer_ += frame.overwriteCaret ? "\x1b[1 q" : "\x1b[5 q";
+        buffer_ += frame.overwriteCaret ? terminal_sequence::kBlockCursorShape : terminal_sequence::kBarCursorShape;
         blockCursor_ = frame.overwriteCaret;
       }
       buffer_ += capabilities_.showCursor;
@@ -213,11 +217,8 @@ class TerminalBackend final : public ConsoleBackend {
   void SetMouseReporting(bool on) override {
     lastPress_ = -1;
     if (!capabilities_.mouse) return;
-    if (on) {
-      WriteNow("\x1b[?1000h\x1b[?1006h", 16);
-    } else {
-      WriteNow("\x1b[?1006l\x1b[?1000l", 16);
-    }
+    const std::string_view sequence = on ? terminal_sequence::kMouseOn : terminal_sequence::kMouseOff;
+    WriteNow(sequence.data(), sequence.size());
   }
 
   // OSC 52: the terminal (or tmux, with set-clipboard on) takes the text.
@@ -225,26 +226,9 @@ class TerminalBackend final : public ConsoleBackend {
     if (!capabilities_.clipboard) return false;
     std::string utf8;
     encoding_.TextToUtf8(shiftJis, count, utf8);
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string sequence = "\x1b]52;c;";
-    size_t i = 0;
-    for (; i + 2 < utf8.size(); i += 3) {
-      unsigned v = (static_cast<uint8_t>(utf8[i]) << 16) | (static_cast<uint8_t>(utf8[i + 1]) << 8) |
-                   static_cast<uint8_t>(utf8[i + 2]);
-      sequence += kDigits[(v >> 18) & 63];
-      sequence += kDigits[(v >> 12) & 63];
-      sequence += kDigits[(v >> 6) & 63];
-      sequence += kDigits[v & 63];
-    }
-    if (i < utf8.size()) {
-      unsigned v = static_cast<uint8_t>(utf8[i]) << 16;
-      if (i + 1 < utf8.size()) v |= static_cast<uint8_t>(utf8[i + 1]) << 8;
-      sequence += kDigits[(v >> 18) & 63];
-      sequence += kDigits[(v >> 12) & 63];
-      sequence += i + 1 < utf8.size() ? kDigits[(v >> 6) & 63] : '=';
-      sequence += '=';
-    }
-    sequence += "\x07";
+    std::string sequence(terminal_sequence::kClipboardStart);
+    AppendBase64(utf8, sequence);
+    sequence += terminal_sequence::kClipboardEnd;
     WriteNow(sequence.data(), sequence.size());
     return open_ && !hungUp_;
   }
@@ -492,9 +476,16 @@ class TerminalBackend final : public ConsoleBackend {
       return;
     }
     SetColours(WhiteColour, BlackColour);
-    buffer_ += "\x1b[1;24r\x1b[24;1H";
+    // The grid's rows as the scroll region, the cursor on its last row.
+    buffer_ += terminal_sequence::kCsi;
+    buffer_ += "1;";
+    AppendNumber(ScreenRows);
+    buffer_ += 'r';
+    buffer_ += terminal_sequence::kCsi;
+    AppendNumber(ScreenRows);
+    buffer_ += ";1H";
     buffer_.append(rows, '\n');
-    buffer_ += "\x1b[r";
+    buffer_ += terminal_sequence::kWholeScreenScrolls;
     for (int row = 0; row < ScreenRows; ++row) {
       for (int column = 0; column < ScreenColumns; ++column) {
         if (row + static_cast<int>(rows) < ScreenRows) {
@@ -600,7 +591,7 @@ class TerminalBackend final : public ConsoleBackend {
       n = encoding_.CharacterToUtf8(pair, 2, utf8);
     }
     if (capabilities_.eraseCharacters) {
-      buffer_ += "\x1b[2X";
+      buffer_ += terminal_sequence::kEraseTwoCharacters;
     } else {
       // Two blanks, and back: the same erase with plain drawing.
       buffer_ += "  ";
@@ -634,7 +625,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   void MoveTo(int row, int column) {
     if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
-    buffer_ += "\x1b[";
+    buffer_ += terminal_sequence::kCsi;
     AppendNumber(row + 1);
     buffer_ += ';';
     AppendNumber(column + 1);
@@ -652,18 +643,19 @@ class TerminalBackend final : public ConsoleBackend {
     text_ = text;
     background_ = background;
     if (text == WhiteColour && background == BlackColour) {
-      buffer_ += "\x1b[0m";
+      buffer_ += terminal_sequence::kPlainAttributes;
       return;
     }
     if (capabilities_.colours == 0) {
       // No colours: a background lighter than the text is shown inverse.
       auto light = [](CellColour c) { return 299 * c.red + 587 * c.green + 114 * c.blue; };
-      buffer_ += light(background) > light(text) ? "\x1b[0;7m" : "\x1b[0m";
+      buffer_ += light(background) > light(text) ? terminal_sequence::kInverseAttributes
+                                                 : terminal_sequence::kPlainAttributes;
       return;
     }
-    buffer_ += "\x1b[38;2;";
+    buffer_ += terminal_sequence::kDirectTextColour;
     AppendColour(text);
-    buffer_ += ";48;2;";
+    buffer_ += terminal_sequence::kDirectBackgroundColour;
     AppendColour(background);
     buffer_ += 'm';
   }

@@ -2,7 +2,7 @@
 // seam and fixed buffers only.
 #include "platform/signal_safe_output.hpp"
 
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 #include <cerrno>
 

@@ -7,7 +7,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/posix_system_calls.hpp"
+#include "platform/fatal_routines.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "platform/signal_kinds.hpp"
 
 namespace dovrelt {
@@ -34,11 +35,6 @@ struct sigaction g_previous[kSlots];
 stack_t g_previousStack;
 bool g_installed = false;
 
-FatalReportRoutine g_report = nullptr;
-TerminalRestoreRoutine g_restore = nullptr;
-FatalReportRoutine g_afterRestore = nullptr;
-volatile sig_atomic_t g_entered = 0;
-
 uint64_t FaultAddress(const siginfo_t* info, void* context) {
 #if defined(__x86_64__) && defined(REG_RIP)
   if (context) return static_cast<uint64_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
@@ -49,8 +45,7 @@ uint64_t FaultAddress(const siginfo_t* info, void* context) {
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
-  if (!g_entered) {
-    g_entered = 1;
+  if (EnterFatalHandler()) {
     FatalException exception;
     exception.signal = signal;
     // A positive si_code is the kernel's report of a fault; kill, raise and
@@ -61,11 +56,9 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
       exception.address = FaultAddress(info, context);
     }
     if (IsProcessorException(signal)) {
-      if (g_report) g_report(exception);
-      if (g_restore) g_restore();
-      if (g_afterRestore) g_afterRestore(exception);
-    } else if (g_restore) {
-      g_restore();
+      RunFatalRoutines(exception);
+    } else {
+      RunTerminalRestore();
     }
   }
   struct sigaction fallback;
@@ -83,10 +76,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 
 void InstallFatalSignalHandlers(FatalReportRoutine report, TerminalRestoreRoutine restore,
                                 FatalReportRoutine afterRestore) {
-  g_report = report;
-  g_restore = restore;
-  g_afterRestore = afterRestore;
-  g_entered = 0;
+  SetFatalRoutines(report, restore, afterRestore);
   if (g_installed) return;
 
   stack_t stack;
@@ -115,9 +105,7 @@ void RemoveFatalSignalHandlers() {
   if (g_previousStack.ss_sp == nullptr) g_previousStack.ss_flags = SS_DISABLE;
   PosixSystemCalls().sigaltstack(&g_previousStack, nullptr);
   g_installed = false;
-  g_report = nullptr;
-  g_restore = nullptr;
-  g_afterRestore = nullptr;
+  ClearFatalRoutines();
 }
 
 }  // namespace dovrelt

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/message_terminal.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "platform/signal_safe_output.hpp"
 
 namespace dovrelt {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "build_info.hpp"
-#include "platform/config_directory.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/config_directory.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 #include "platform/user_store.hpp"
 
 namespace dovrelt {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/file_system.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace dovrelt {
 

@@ -1,7 +1,7 @@
 // Terminal input decoding: xterm-style CSI and SS3 sequences (with their
 // modifier parameter), the Linux console's function keys, SGR and X10 mouse
 // reports, UTF-8 characters.
-#include "platform/terminal_keys.hpp"
+#include "platform/posix/terminal_keys.hpp"
 
 #include "platform/console_encoding.hpp"
 #include "platform/shift_jis_path.hpp"

@@ -1,5 +1,5 @@
 // The per-user configuration folder.
-#include "platform/config_directory.hpp"
+#include "platform/posix/config_directory.hpp"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The POSIX system-call table, and the one place where an interrupted call
 // is repeated.
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The file system on POSIX: Windows-style Shift-JIS names mapped to UTF-8
 // paths, CreateFile-like access/sharing/creation rules on open(2), and every
 // system call through the `SystemCalls` seam.
-#include "platform/posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/drive_table.hpp"
-#include "platform/platform_state.hpp"
+#include "platform/posix/drive_table.hpp"
 #include "platform/shift_jis_path.hpp"
 
 namespace dovrelt {
@@ -291,12 +290,16 @@ class PosixFiles final : public FileSystem {
     }
     // A creating open must find a case variant before it makes a new file.
     if (creation != FileCreation::OpenExisting) FindExistingSpelling(path);
+    // The open's own error is the one reported: the search for a case
+    // variant makes calls of its own (a folder that cannot be listed) that
+    // would replace errno.
     int fd = SysOpen(path.c_str(), flags, 0666);
-    if (fd < 0 && errno == ENOENT && creation == FileCreation::OpenExisting &&
-        FindExistingSpelling(path) == 0) {
+    int openError = fd < 0 ? errno : 0;
+    if (openError == ENOENT && creation == FileCreation::OpenExisting && FindExistingSpelling(path) == 0) {
       fd = SysOpen(path.c_str(), flags, 0666);
+      openError = fd < 0 ? errno : 0;
     }
-    if (fd < 0) return errno;
+    if (fd < 0) return openError;
     struct stat status;
     int error = 0;
     if (SysFileStatus(fd, &status) != 0) {
@@ -342,15 +345,6 @@ FileSystem& PosixFileSystem() {
   return files;
 }
 
-FileSystem& CurrentFileSystem() {
-  FileSystem* installed = CurrentPlatformState().fileSystem;
-  return installed ? *installed : PosixFileSystem();
-}
-
-FileSystem* SetFileSystem(FileSystem* fileSystem) {
-  FileSystem* previous = &CurrentFileSystem();
-  CurrentPlatformState().fileSystem = fileSystem;
-  return previous;
-}
+FileSystem& PlatformFileSystem() { return PosixFileSystem(); }
 
 }  // namespace dovrelt

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/console_backend.hpp"
-#include "platform/posix_system_calls.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace dovrelt {
 

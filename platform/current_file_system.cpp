@@ -1,0 +1,19 @@
+// The file system of the run: the one a test installed, or the platform's
+// own backend.
+#include "platform/file_system.hpp"
+#include "platform/platform_state.hpp"
+
+namespace dovrelt {
+
+FileSystem& CurrentFileSystem() {
+  FileSystem* installed = CurrentPlatformState().fileSystem;
+  return installed ? *installed : PlatformFileSystem();
+}
+
+FileSystem* SetFileSystem(FileSystem* fileSystem) {
+  FileSystem* previous = &CurrentFileSystem();
+  CurrentPlatformState().fileSystem = fileSystem;
+  return previous;
+}
+
+}  // namespace dovrelt
