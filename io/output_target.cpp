@@ -17,6 +17,7 @@ class FileTarget final : public OutputTarget {
  public:
   void Select(ChannelSlot* slot) { slot_ = slot; }
   bool IsConsole() const override { return false; }
+  ChannelSlot* ReadySlot() const { return slot_ != nullptr && slot_->state ? slot_ : nullptr; }
 
   void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
                       uint32_t writeLocation) override {
@@ -127,6 +128,12 @@ OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint
 }
 
 OutputTarget& CurrentOutputTarget() { return *g_current; }
+
+ChannelSlot* FileSlotOf(const OutputTarget& target) {
+  return &target == &g_fileTarget ? g_fileTarget.ReadySlot() : nullptr;
+}
+
+ChannelSlot* CurrentFileSlot() { return g_current == &g_fileTarget ? g_fileTarget.ReadySlot() : nullptr; }
 
 void ResetOutputTarget() {
   g_fileTarget.Select(nullptr);

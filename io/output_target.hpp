@@ -37,6 +37,14 @@ OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocatio
 OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
 OutputTarget& CurrentOutputTarget();
 
+// The item producers' direct road to a file: the slot behind `target` (or
+// behind the current target) when it is a file channel whose state can be
+// read, else nullptr, and the item goes through the target's interface,
+// which raises what a target raises.
+struct ChannelSlot;
+ChannelSlot* FileSlotOf(const OutputTarget& target);
+ChannelSlot* CurrentFileSlot();
+
 // Back to the console as the current target, no file selected (a new run).
 void ResetOutputTarget();
 

@@ -3,6 +3,9 @@
 // their item kind. Nothing is allocated per item.
 #include "io/print_items.hpp"
 
+#include <cstring>
+
+#include "io/channel_item_space.hpp"
 #include "io/output_layout.hpp"
 #include "io/output_target.hpp"
 #include "io/raise_sites.hpp"
@@ -32,10 +35,38 @@ ItemLocations NumberLocations(NumericKind kind) {
 // Room for the layout bytes besides the string's own, console tabs included.
 constexpr size_t kStringLayoutRoom = 4096;
 
+// Strings up to this length always find room in the fixed item buffer, so
+// their buffer check cannot fail and a file takes them on the direct road.
+constexpr size_t kDirectStringLength = 4096;
+
+// An item on a file channel, built in place: the bytes `make` writes (and
+// whose column it returns), then the separator, one hand-over.
+template <class Make>
+void FileItem(ChannelSlot& slot, size_t capacity, ItemSeparator separator, ItemLocations at, Make make) {
+  ChannelItemSpace space = BeginChannelItem(slot, capacity + kMaxSeparatorBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, at.layout);
+  FileState& state = *slot.state;
+  uint16_t column = state.outputColumn;
+  size_t length = make(space.bytes, column);
+  length += LayOutSeparator(separator, column, state.lineWidth, space.bytes + length);
+  state.outputColumn = column;
+  EndChannelItem(slot, space, length, at.write);
+}
+
 }  // namespace
 
 void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
   if (kind == NumericKind::Double) value = static_cast<double>(value);
+  if (ChannelSlot* slot = CurrentFileSlot()) {
+    FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t& column) {
+      size_t length = NumberToText(value, kind, out);
+      out[length++] = ' ';
+      // Number text holds no control byte: every byte is one column.
+      column = static_cast<uint16_t>(column + length);
+      return length;
+    });
+    return;
+  }
   char text[kMaxNumberText + 1];
   size_t length = NumberToText(value, kind, text);
   text[length++] = ' ';
@@ -44,6 +75,17 @@ void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
 }
 
 void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
+  if (bytes.size() <= kDirectStringLength) {
+    if (ChannelSlot* slot = CurrentFileSlot()) {
+      const ItemLocations at{kPrintStringLayout, kPrintStringWrite};
+      FileItem(*slot, bytes.size(), separator, at, [&](char* out, uint16_t& column) {
+        if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+        column = FileColumnAfter(column, bytes.data(), bytes.size());
+        return bytes.size();
+      });
+      return;
+    }
+  }
   // The console may double an item when it expands tabs.
   size_t room = bytes.size() + kStringLayoutRoom;
   if (room < ConsoleItemCapacity(bytes.size())) room = ConsoleItemCapacity(bytes.size());

@@ -1,0 +1,34 @@
+// Where the bytes of one output item on a file channel are built: straight
+// in the channel's output buffer when it is buffered and has room for the
+// largest text the item can make, otherwise in the item buffer of
+// output_layout.hpp, which then goes out with `WriteToChannel` (one write per
+// item in the default mode, the buffer's own flush rule when buffered).
+//
+// Nothing of an item reaches the channel before `EndChannelItem`: a raise
+// between the two leaves the file, its position and its buffer as they were.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/channel_table.hpp"
+
+namespace dovrelt {
+
+struct ChannelItemSpace {
+  char* bytes = nullptr;  // room for the capacity asked for; nullptr: no memory
+  bool inBuffer = false;  // the bytes are built in the channel's output buffer
+};
+
+// Room for at most `capacity` bytes of the next item of `slot`. The buffer
+// is taken only for a channel that can be written and whose 32-bit size the
+// item cannot pass; every other case takes the item buffer, so that the
+// write raises what it always raised.
+ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity);
+
+// Hands the `count` bytes built in `space` to the channel: in its buffer
+// they only become pending; from the item buffer they are written with
+// `WriteToChannel` (failure raised at `location`).
+void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location);
+
+}  // namespace dovrelt
