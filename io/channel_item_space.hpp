@@ -8,10 +8,14 @@
 // between the two leaves the file, its position and its buffer as they were.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "io/channel_table.hpp"
+#include "io/output_buffering.hpp"
+#include "io/output_layout.hpp"
 
 namespace dovrelt {
 
@@ -24,11 +28,45 @@ struct ChannelItemSpace {
 // is taken only for a channel that can be written and whose 32-bit size the
 // item cannot pass; every other case takes the item buffer, so that the
 // write raises what it always raised.
-ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity);
+inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity);
 
 // Hands the `count` bytes built in `space` to the channel: in its buffer
 // they only become pending; from the item buffer they are written with
 // `WriteToChannel` (failure raised at `location`).
-void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location);
+inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location);
+
+// ---- inline: they run once per item -----------------------------------------
+
+inline bool IsWritableChannel(ChannelKind kind) {
+  return kind == ChannelKind::OutputFile || kind == ChannelKind::AppendFile || kind == ChannelKind::BinaryWriteFile ||
+         kind == ChannelKind::BinaryReadWriteFile;
+}
+
+inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
+  FileState& s = *slot.state;
+  if (s.outputCapacity != 0 && capacity <= s.outputCapacity - s.pendingLength && IsWritableChannel(slot.kind) &&
+      static_cast<uint64_t>(s.position) + capacity <= UINT32_MAX) {
+    return ChannelItemSpace{s.outputBuffer.get() + s.pendingLength, true};
+  }
+  return ChannelItemSpace{ItemBuffer(capacity), false};
+}
+
+inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location) {
+  if (!space.inBuffer) {
+    WriteToChannel(slot, space.bytes, count, location);
+    return;
+  }
+  if (count == 0) return;
+  FileState& s = *slot.state;
+  MarkOutputPending();
+  // The signal path reads the length: it must never cover unwritten bytes.
+  std::atomic_signal_fence(std::memory_order_release);
+  s.pendingLength += static_cast<uint32_t>(count);
+  const uint32_t start = s.position;
+  s.position += static_cast<uint32_t>(count);
+  s.size = std::max(s.size, s.position);
+  ReadAheadBuffer& ahead = s.readAhead;
+  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+}
 
 }  // namespace dovrelt

@@ -15,7 +15,7 @@
 
 namespace dovrelt {
 
-// Whether `field` has that shape (and at most 19 decimal places).
+// Whether `field` has that shape (and at most 16 decimal places; more take the general engine).
 bool IsPlainFixedField(const PictureField& field);
 
 // FormatWithPicture for a field of that shape: the same text in `out`
