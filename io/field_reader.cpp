@@ -40,6 +40,24 @@ constexpr std::array<bool, 256> MakePlainFieldBytes() {
 }
 constexpr std::array<bool, 256> kPlainFieldBytes = MakePlainFieldBytes();
 
+// The bytes a line run stops at: NUL (dropped), CR (the end) and the mark
+// (the end when it is the file's last byte).
+constexpr std::array<bool, 256> MakeLineSpecialBytes() {
+  std::array<bool, 256> special{};
+  special[0x00] = special[0x0D] = special[0x1A] = true;
+  return special;
+}
+constexpr std::array<bool, 256> kLineSpecialBytes = MakeLineSpecialBytes();
+
+// The bytes of a plain number: digits, point and signs.
+constexpr std::array<bool, 256> MakePlainNumberBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = '0'; c <= '9'; ++c) plain[c] = true;
+  plain['.'] = plain['-'] = plain['+'] = true;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainNumberBytes = MakePlainNumberBytes();
+
 // Consumes the LF that may follow a CR at `position`.
 uint32_t SkipLineFeed(ChannelSlot& slot, uint32_t position, uint32_t location) {
   size_t available = 0;
@@ -66,6 +84,16 @@ size_t ReadFileLine(ChannelSlot& slot, char* out) {
     const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kReadLineIntoLocation);
     if (available == 0) break;  // the end of the file ends the line
     for (size_t i = 0; i < available; ++i) {
+      // A run of ordinary bytes goes whole.
+      size_t end = i;
+      while (end < available && !kLineSpecialBytes[static_cast<unsigned char>(bytes[end])]) ++end;
+      if (end != i) {
+        if (end - i > kMaxInputLine - length) RaiseRuntimeError(error_code::kStringTooLong, kReadLineIntoLocation);
+        std::memcpy(out + length, bytes + i, end - i);
+        length += end - i;
+        i = end;
+        if (i == available) break;
+      }
       const unsigned char byte = static_cast<unsigned char>(bytes[i]);
       if (byte == kNul) continue;
       if (byte == kCarriageReturn) {
@@ -172,6 +200,40 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   }
   state.position = position;
   return length;
+}
+
+// ---- the plain road of a numeric field ---------------------------------------------
+
+bool ReadPlainFileNumber(ChannelSlot& slot, const InputTarget& target) {
+  FileState& state = *slot.state;
+  if (state.position >= state.size) return false;
+  size_t available = 0;
+  const char* bytes = ReadAheadBytes(slot, state.position, kReadAheadSize, available, kReadFieldListFileLocation);
+  size_t i = 0;
+  while (i < available && bytes[i] == ' ') ++i;
+  const size_t start = i;
+  while (i < available && kPlainNumberBytes[static_cast<unsigned char>(bytes[i])]) ++i;
+  if (i == start || i >= available) return false;
+  const size_t end = i;
+  size_t consumed;
+  if (bytes[i] == ',') {
+    consumed = i + 1;
+  } else if (static_cast<unsigned char>(bytes[i]) == kCarriageReturn) {
+    if (i + 1 < available) {
+      consumed = i + 1 + (static_cast<unsigned char>(bytes[i + 1]) == kLineFeed ? 1 : 0);
+    } else if (state.position + i + 1 == state.size) {
+      consumed = i + 1;  // the CR is the file's last byte
+    } else {
+      return false;  // whether an LF follows is in the next piece of the file
+    }
+  } else {
+    return false;
+  }
+  TypedValue number;
+  if (!ConvertFieldText(bytes + start, end - start, target.numericKind(), &number)) return false;
+  state.position += static_cast<uint32_t>(consumed);
+  StoreNumber(target, number);
+  return true;
 }
 
 // ---- SplitField -----------------------------------------------------------------

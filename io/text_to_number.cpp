@@ -278,6 +278,67 @@ int KindCode(NumericKind kind) {
   return true;
 }
 
+// ---- The plain road ------------------------------------------------------------
+
+// The numbers the program writes and reads back (work files, mesh fields,
+// cell index) are plain: blanks, an optional sign, digits, an optional point
+// and digits, and nothing after them. For such a text, which must reach the
+// end of the text with at most 19 digits, this gives what ScanDecimal gives,
+// in one pass: the digits as one 64-bit integer (leading zeros add nothing
+// to it), the exponent minus the number of places after the point, and the
+// count of digits from the first significant one, which decides the hint.
+// False, with nothing stored, for every other text.
+[[gnu::always_inline]] inline bool ScanPlainDecimal(const char* text, size_t length, size_t position,
+                                                    ParsedDecimal* out, bool* integral) {
+  constexpr int kPlainDigits = 19;
+  const char* p = text + position;
+  const char* const stop = text + length;
+  while (p < stop && *p == ' ') ++p;
+  bool negative = false;
+  if (p < stop && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  uint64_t value = 0;
+  int count = 0;
+  int significant = -1;  // index of the first non-zero digit
+  int places = 0;
+  bool point = false;
+  for (; p < stop; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit < 10) {
+      if (count == kPlainDigits) return false;
+      if (digit != 0 && significant < 0) significant = count;
+      value = value * 10 + digit;
+      ++count;
+      if (point) ++places;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const int held = significant < 0 ? 0 : count - significant;
+  out->hint = held <= 7 ? kHintShort : kHintLong;
+  out->end = length;
+  if (value == 0) {  // zero, whatever the sign
+    out->value = 0;
+    *integral = true;
+    return true;
+  }
+  Extended v = static_cast<Extended>(value);
+  if (negative) v = -v;
+  if (places != 0) {
+    v = ScaleByPowerOfTen(v, -places);
+    *integral = false;
+  } else {
+    *integral = true;
+  }
+  out->value = v;
+  return true;
+}
+
 // ---- Kind choice (request 0) -----------------------------------------------
 
 // Chooses the kind for a parsed number; *end may move past type marks.
@@ -342,10 +403,16 @@ bool ParseDecimal(const char* text, size_t length, size_t position, ParsedDecima
 
 // ---- ParseTyped ----------------------------------------------------------------
 
-int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+namespace {
+
+template <bool kPlainRoad>
+int ParseTypedBy(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
   ParsedDecimal parsed;
   bool integral;
-  if (!ScanDecimal(text, length, *position, &parsed, &integral)) return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
+  if (!(kPlainRoad && ScanPlainDecimal(text, length, *position, &parsed, &integral)) &&
+      !ScanDecimal(text, length, *position, &parsed, &integral)) {
+    return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
+  }
 
   size_t end = parsed.end;
   NumericKind kind = NumericKind::Int16;
@@ -382,6 +449,16 @@ int ParseTyped(const char* text, size_t length, size_t* position, int request, T
   out->kind = kind;
   out->value = stored;
   return code;
+}
+
+}  // namespace
+
+int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  return ParseTypedBy<true>(text, length, position, request, out);
+}
+
+int ParseTypedGeneral(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  return ParseTypedBy<false>(text, length, position, request, out);
 }
 
 // ---- NumericValueOfText ----------------------------------------------------------
@@ -424,8 +501,12 @@ TypedValue NumericValueOfText(std::string_view text) {
 // ---- ConvertField ------------------------------------------------------------
 
 bool ConvertField(const char* fieldText, NumericKind kind, TypedValue* out) {
+  return ConvertFieldText(fieldText, std::strlen(fieldText), kind, out);
+}
+
+bool ConvertFieldText(const char* text, size_t length, NumericKind kind, TypedValue* out) {
   size_t position = 0;
-  return ParseTyped(fieldText, std::strlen(fieldText), &position, KindCode(kind), out) > 0;
+  return ParseTyped(text, length, &position, KindCode(kind), out) > 0;
 }
 
 // ---- ParseRadix ----------------------------------------------------------------

@@ -66,6 +66,11 @@ inline constexpr int kDoesNotFit = -8;
 // is changed. Any other request code gives kNoNumber.
 int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out);
 
+// ParseTyped without its plain road (the one-pass scan of texts such as
+// "  139.150000000" that the program writes and reads back): the general
+// scan for every text. The two must agree bit for bit.
+int ParseTypedGeneral(const char* text, size_t length, size_t* position, int request, TypedValue* out);
+
 // The program's string-to-number function: never fails on text that does not
 // start a number (that gives Int16 0), raises 6 at 0x9F01 when the number does
 // not fit its kind or its exponent is out of range.
@@ -75,6 +80,8 @@ TypedValue NumericValueOfText(std::string_view text);
 // when the field holds no number or the number does not fit the kind; text
 // after the number is ignored. On failure *out is not changed.
 bool ConvertField(const char* fieldText, NumericKind kind, TypedValue* out);
+// The same for the `length` bytes at `text`, which hold no NUL.
+bool ConvertFieldText(const char* text, size_t length, NumericKind kind, TypedValue* out);
 
 // Reads the digits after '&': text[0] is the letter after '&' ('H'/'h' for
 // hexadecimal, anything else is skipped as the octal marker), at most
