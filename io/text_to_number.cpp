@@ -280,17 +280,28 @@ int KindCode(NumericKind kind) {
 
 // ---- The plain road ------------------------------------------------------------
 
+// ScaleByPowerOfTen for 0 < places < 16: the same products in the same
+// order (the bits worth 8, 4, 2 and 1), without looking at the others.
+inline Extended ScaleDownBySmallPower(Extended value, unsigned places) {
+  constexpr size_t kBit8 = kPowerTableSize - 4;  // the entry of the bit worth 8
+  if (places & 8) value = value * kPowersOfTenDown[kBit8];
+  if (places & 4) value = value * kPowersOfTenDown[kBit8 + 1];
+  if (places & 2) value = value * kPowersOfTenDown[kBit8 + 2];
+  if (places & 1) value = value * kPowersOfTenDown[kBit8 + 3];
+  return value;
+}
+
 // The numbers the program writes and reads back (work files, mesh fields,
 // cell index) are plain: blanks, an optional sign, digits, an optional point
 // and digits, and nothing after them. For such a text, which must reach the
 // end of the text with at most 19 digits, this gives what ScanDecimal gives,
 // in one pass: the digits as one 64-bit integer (leading zeros add nothing
-// to it), the exponent minus the number of places after the point, and the
-// count of digits from the first significant one, which decides the hint.
-// False, with nothing stored, for every other text.
+// to it, so its digit count is the count from the first significant digit,
+// which decides the hint), and the exponent minus the number of places
+// after the point. False, with nothing stored, for every other text.
 [[gnu::always_inline]] inline bool ScanPlainDecimal(const char* text, size_t length, size_t position,
                                                     ParsedDecimal* out, bool* integral) {
-  constexpr int kPlainDigits = 19;
+  constexpr ptrdiff_t kPlainDigits = 19;
   const char* p = text + position;
   const char* const stop = text + length;
   while (p < stop && *p == ' ') ++p;
@@ -299,28 +310,22 @@ int KindCode(NumericKind kind) {
     negative = *p == '-';
     ++p;
   }
+  const char* const first = p;
   uint64_t value = 0;
-  int count = 0;
-  int significant = -1;  // index of the first non-zero digit
-  int places = 0;
-  bool point = false;
-  for (; p < stop; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - '0';
-    if (digit < 10) {
-      if (count == kPlainDigits) return false;
-      if (digit != 0 && significant < 0) significant = count;
+  for (unsigned digit; p < stop && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) value = value * 10 + digit;
+  ptrdiff_t places = 0;
+  const bool hasPoint = p < stop && *p == '.';
+  if (hasPoint) {
+    const char* const point = ++p;
+    for (unsigned digit; p < stop && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
       value = value * 10 + digit;
-      ++count;
-      if (point) ++places;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      return false;
     }
+    places = p - point;
   }
-  if (count == 0) return false;
-  const int held = significant < 0 ? 0 : count - significant;
-  out->hint = held <= 7 ? kHintShort : kHintLong;
+  const ptrdiff_t digits = p - first - (hasPoint ? 1 : 0);
+  // The 64-bit sum is only trusted up to 19 digits.
+  if (p != stop || digits <= 0 || digits > kPlainDigits) return false;
+  out->hint = value < 10'000'000 ? kHintShort : kHintLong;
   out->end = length;
   if (value == 0) {  // zero, whatever the sign
     out->value = 0;
@@ -329,11 +334,11 @@ int KindCode(NumericKind kind) {
   }
   Extended v = static_cast<Extended>(value);
   if (negative) v = -v;
-  if (places != 0) {
+  *integral = places == 0;
+  if (places >= 16) {
     v = ScaleByPowerOfTen(v, -places);
-    *integral = false;
-  } else {
-    *integral = true;
+  } else if (places != 0) {
+    v = ScaleDownBySmallPower(v, static_cast<unsigned>(places));
   }
   out->value = v;
   return true;

@@ -1,20 +1,20 @@
-// The plain fixed-point field: the rounded value times 10^D as one integer,
-// its digits written from the last decimal place leftwards, then the point,
-// the integer digits (or the single "0"), the sign and the blanks in front.
+// The plain fixed-point field: the value rounded at D places as one integer
+// (RoundAtDecimalPlaces, the general engine's own rounding), split at 10^D
+// with a constant divisor, the decimal places written two digits at a time,
+// then the point, the integer digits (or the single "0"), the sign and the
+// blanks in front. One routine per count of places, so that every division
+// is by a constant.
 #include "values/plain_fixed_field.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "values/exact_decimal.hpp"
 
 namespace dovrelt {
 namespace {
 
-// The longest digit string the short road writes: RoundAtDecimalPlaces
-// keeps the rounded value below 10^17, and a carry can only reach 10^17.
-constexpr int kDigits = 17;
 constexpr int kMaxPlainPlaces = 16;
-constexpr uint64_t kDigitsLimit = 100'000'000'000'000'000;
 
 struct DigitPairs {
   char bytes[200];
@@ -29,15 +29,75 @@ constexpr DigitPairs MakeDigitPairs() {
 }
 constexpr DigitPairs kPairs = MakeDigitPairs();
 
-// The eight digits of v < 10^8, leading zeros included.
-inline void WriteEight(char* out, uint32_t v) {
-  const uint32_t high = v / 10000;
-  const uint32_t low = v % 10000;
-  std::memcpy(out, &kPairs.bytes[2 * (high / 100)], 2);
-  std::memcpy(out + 2, &kPairs.bytes[2 * (high % 100)], 2);
-  std::memcpy(out + 4, &kPairs.bytes[2 * (low / 100)], 2);
-  std::memcpy(out + 6, &kPairs.bytes[2 * (low % 100)], 2);
+constexpr uint64_t TenTo(int k) {
+  uint64_t p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  return p;
 }
+
+// The `kCount` digits of v < 10^kCount, leading zeros included, ending at `end`.
+template <int kCount>
+inline void WriteDigitsEndingAt(char* end, uint64_t v) {
+  if constexpr (kCount > 8) {
+    WriteDigitsEndingAt<8>(end, v % 100'000'000);
+    WriteDigitsEndingAt<kCount - 8>(end - 8, v / 100'000'000);
+  } else {
+    uint32_t w = static_cast<uint32_t>(v);
+    char* p = end;
+    for (int i = 0; i < kCount / 2; ++i) {
+      p -= 2;
+      std::memcpy(p, &kPairs.bytes[2 * (w % 100)], 2);
+      w /= 100;
+    }
+    if constexpr (kCount % 2 == 1) *--p = static_cast<char>('0' + w);
+  }
+}
+
+// The text of a field with kPlaces decimal places, or 0 when the general
+// engine must write it (the rounded integer part does not fit).
+template <int kPlaces>
+size_t WritePlainField(uint64_t scaled, bool negative, const PictureField& f, char* out) {
+  constexpr uint64_t kUnit = TenTo(kPlaces);
+  const int n = f.integerPositions;
+  const int room = n - (negative ? 1 : 0);
+  uint64_t whole = scaled / kUnit;
+  const size_t length = static_cast<size_t>(n + (f.decimalPoint ? 1 : 0) + kPlaces);
+  char* p = out + length;
+  if constexpr (kPlaces > 0) {
+    WriteDigitsEndingAt<kPlaces>(p, scaled % kUnit);
+    p -= kPlaces;
+  }
+  if (f.decimalPoint) *--p = '.';
+  int integerChars = 0;
+  if (whole != 0) {
+    do {
+      if (integerChars >= room) return 0;
+      *--p = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+      ++integerChars;
+    } while (whole != 0);
+  } else if (n > 0) {
+    // Below 1 the field shows a single "0"; it counts against N with the sign.
+    if (room < 1) return 0;
+    *--p = '0';
+  } else if (room < 0) {
+    return 0;
+  }
+  if (negative) *--p = '-';
+  while (p > out) *--p = ' ';
+  return length;
+}
+
+using PlainWriter = size_t (*)(uint64_t, bool, const PictureField&, char*);
+
+template <size_t... kPlaces>
+constexpr auto MakeWriters(std::index_sequence<kPlaces...>) {
+  struct Writers {
+    PlainWriter byPlaces[sizeof...(kPlaces)];
+  };
+  return Writers{{&WritePlainField<static_cast<int>(kPlaces)>...}};
+}
+constexpr auto kWriters = MakeWriters(std::make_index_sequence<kMaxPlainPlaces + 1>());
 
 }  // namespace
 
@@ -51,49 +111,16 @@ size_t FormatPlainFixedField(Extended value, NumericKind kind, const PictureFiel
   if (kind == NumericKind::Single) value = static_cast<float>(value);
   const bool negative = value < 0;  // a zero of either sign is positive
   const Extended magnitude = negative ? -value : value;
-  const int n = f.integerPositions;
-  const int d = f.decimalPlaces;
-  const int room = n - (negative ? 1 : 0);  // the positions left for digits
-
   uint64_t scaled = 0;
   if (magnitude != 0) {
     int leading;
-    if (!(magnitude <= LDBL_MAX) || !RoundAtDecimalPlaces(magnitude, d, &scaled, &leading) ||
-        (leading >= 0 && leading + 1 > room) || scaled >= kDigitsLimit) {
+    if (!(magnitude <= LDBL_MAX) || !RoundAtDecimalPlaces(magnitude, f.decimalPlaces, &scaled, &leading) ||
+        (leading >= 0 && leading + 1 > f.integerPositions - (negative ? 1 : 0))) {
       return FormatWithPicture(value, kind, f, out);
     }
   }
-
-  // The rounded value times 10^D as 17 digits, leading zeros included: the
-  // last D are the decimal places, the ones before them the integer part.
-  char digits[kDigits];
-  const uint64_t upper = scaled / 100'000'000;
-  digits[0] = static_cast<char>('0' + upper / 100'000'000);
-  WriteEight(digits + 1, static_cast<uint32_t>(upper % 100'000'000));
-  WriteEight(digits + 9, static_cast<uint32_t>(scaled % 100'000'000));
-  const int integerSlots = kDigits - d;
-  int first = 0;
-  while (first < integerSlots && digits[first] == '0') ++first;
-  const int integerDigits = integerSlots - first;
-  // Below 1 the field shows a single "0" when it has integer positions; it
-  // counts against N with the sign.
-  const int integerChars = integerDigits != 0 ? integerDigits : (n > 0 ? 1 : 0);
-  if (integerChars > room) return FormatWithPicture(value, kind, f, out);
-
-  char* o = out;
-  std::memset(o, ' ', static_cast<size_t>(room - integerChars));
-  o += room - integerChars;
-  if (negative) *o++ = '-';
-  if (integerDigits != 0) {
-    std::memcpy(o, digits + first, static_cast<size_t>(integerDigits));
-    o += integerDigits;
-  } else if (integerChars == 1) {
-    *o++ = '0';
-  }
-  if (f.decimalPoint) *o++ = '.';
-  std::memcpy(o, digits + integerSlots, static_cast<size_t>(d));
-  o += d;
-  return static_cast<size_t>(o - out);
+  if (const size_t length = kWriters.byPlaces[f.decimalPlaces](scaled, negative, f, out)) return length;
+  return FormatWithPicture(value, kind, f, out);
 }
 
 }  // namespace dovrelt
