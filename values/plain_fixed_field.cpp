@@ -15,6 +15,18 @@ namespace dovrelt {
 namespace {
 
 constexpr int kMaxPlainPlaces = 16;
+constexpr uint64_t kDigitsLimit = 100'000'000'000'000'000;  // 10^17: RoundAtDecimalPlaces' limit
+
+struct PowersOfTen {
+  uint64_t values[kMaxPlainPlaces + 1];
+};
+constexpr PowersOfTen MakePowersOfTen() {
+  PowersOfTen p{};
+  uint64_t v = 1;
+  for (int i = 0; i <= kMaxPlainPlaces; ++i, v *= 10) p.values[i] = v;
+  return p;
+}
+constexpr PowersOfTen kTens = MakePowersOfTen();
 
 struct DigitPairs {
   char bytes[200];
@@ -53,6 +65,30 @@ inline void WriteDigitsEndingAt(char* end, uint64_t v) {
   }
 }
 
+// The digits of w, ending at `end`; returns their number. The caller has
+// made sure that `room` positions are there (count first, then write).
+inline int WriteWholeEndingAt(char* end, uint64_t whole, int room) {
+  int count = 1;
+  for (uint64_t bound = 10; count < 20 && whole >= bound; bound *= 10) {
+    ++count;
+    if (bound > UINT64_MAX / 10) break;
+  }
+  if (count > room) return -1;
+  char* p = end;
+  while (whole >= 100) {
+    p -= 2;
+    std::memcpy(p, &kPairs.bytes[2 * (whole % 100)], 2);
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    p -= 2;
+    std::memcpy(p, &kPairs.bytes[2 * whole], 2);
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
+  return count;
+}
+
 // The text of a field with kPlaces decimal places, or 0 when the general
 // engine must write it (the rounded integer part does not fit).
 template <int kPlaces>
@@ -60,7 +96,7 @@ size_t WritePlainField(uint64_t scaled, bool negative, const PictureField& f, ch
   constexpr uint64_t kUnit = TenTo(kPlaces);
   const int n = f.integerPositions;
   const int room = n - (negative ? 1 : 0);
-  uint64_t whole = scaled / kUnit;
+  const uint64_t whole = scaled / kUnit;
   const size_t length = static_cast<size_t>(n + (f.decimalPoint ? 1 : 0) + kPlaces);
   char* p = out + length;
   if constexpr (kPlaces > 0) {
@@ -68,14 +104,10 @@ size_t WritePlainField(uint64_t scaled, bool negative, const PictureField& f, ch
     p -= kPlaces;
   }
   if (f.decimalPoint) *--p = '.';
-  int integerChars = 0;
   if (whole != 0) {
-    do {
-      if (integerChars >= room) return 0;
-      *--p = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-      ++integerChars;
-    } while (whole != 0);
+    const int count = WriteWholeEndingAt(p, whole, room);
+    if (count < 0) return 0;
+    p -= count;
   } else if (n > 0) {
     // Below 1 the field shows a single "0"; it counts against N with the sign.
     if (room < 1) return 0;
@@ -106,8 +138,42 @@ bool IsPlainFixedField(const PictureField& f) {
          f.integerPositions >= 0 && f.decimalPlaces >= 0 && f.decimalPlaces <= kMaxPlainPlaces;
 }
 
+// RoundAtDecimalPlaces for a normal double without its leading exponent
+// (a rounded integer part that does not fit makes the writer give up, and
+// an unrounded one that does not fit could only round to a longer one):
+// m x 2^q x 10^D as one 128-bit product, its integer part and the half bit.
+// False for what the double road does not take (2^52 or more, a result of
+// 10^17 or more).
+inline bool RoundDoubleAtPlaces(double magnitude, int places, uint64_t* scaled) {
+  uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0 || biased >= 1075) return false;  // denormal, or at least 2^52
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // value = m x 2^-shift, shift >= 1
+  const unsigned __int128 product = static_cast<unsigned __int128>(m) * kTens.values[places];
+  uint64_t whole = 0;
+  bool up = false;
+  if (shift < 128) {
+    const unsigned __int128 w = product >> shift;
+    if (w >= kDigitsLimit) return false;
+    whole = static_cast<uint64_t>(w);
+    up = ((product >> (shift - 1)) & 1) != 0;
+  }
+  *scaled = whole + (up ? 1 : 0);
+  return true;
+}
+
 size_t FormatPlainFixedField(Extended value, NumericKind kind, const PictureField& f, char* out) {
-  if (kind == NumericKind::Double) value = static_cast<double>(value);
+  if (kind == NumericKind::Double) {
+    const double v = static_cast<double>(value);
+    const bool negative = v < 0;
+    uint64_t scaled = 0;
+    if (v == 0 || RoundDoubleAtPlaces(negative ? -v : v, f.decimalPlaces, &scaled)) {
+      if (const size_t length = kWriters.byPlaces[f.decimalPlaces](scaled, negative, f, out)) return length;
+    }
+    return FormatWithPicture(v, kind, f, out);
+  }
   if (kind == NumericKind::Single) value = static_cast<float>(value);
   const bool negative = value < 0;  // a zero of either sign is positive
   const Extended magnitude = negative ? -value : value;
