@@ -68,10 +68,13 @@ inline void WriteDigitsEndingAt(char* end, uint64_t v) {
 // The digits of w, ending at `end`; returns their number. The caller has
 // made sure that `room` positions are there (count first, then write).
 inline int WriteWholeEndingAt(char* end, uint64_t whole, int room) {
-  int count = 1;
-  for (uint64_t bound = 10; count < 20 && whole >= bound; bound *= 10) {
-    ++count;
-    if (bound > UINT64_MAX / 10) break;
+  int count = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+  if (count == 4) {
+    for (uint64_t bound = 10000; whole >= bound;) {
+      ++count;
+      if (bound > UINT64_MAX / 10) break;
+      bound *= 10;
+    }
   }
   if (count > room) return -1;
   char* p = end;
@@ -95,6 +98,10 @@ template <int kPlaces>
 size_t WritePlainField(uint64_t scaled, bool negative, const PictureField& f, char* out) {
   constexpr uint64_t kUnit = TenTo(kPlaces);
   const int n = f.integerPositions;
+  // The blanks in front go first, eight at once; the text then overwrites
+  // what it needs (`out` has room for any field's text).
+  const bool shortFill = n <= 8;
+  if (shortFill) std::memcpy(out, "        ", 8);
   const int room = n - (negative ? 1 : 0);
   const uint64_t whole = scaled / kUnit;
   const size_t length = static_cast<size_t>(n + (f.decimalPoint ? 1 : 0) + kPlaces);
@@ -116,7 +123,9 @@ size_t WritePlainField(uint64_t scaled, bool negative, const PictureField& f, ch
     return 0;
   }
   if (negative) *--p = '-';
-  while (p > out) *--p = ' ';
+  if (!shortFill) {
+    while (p > out) *--p = ' ';
+  }
   return length;
 }
 
