@@ -48,7 +48,13 @@ void FileItem(ChannelSlot& slot, size_t capacity, ItemSeparator separator, ItemL
   FileState& state = *slot.state;
   uint16_t column = state.outputColumn;
   size_t length = make(space.bytes, column);
-  length += LayOutSeparator(separator, column, state.lineWidth, space.bytes + length);
+  if (separator == ItemSeparator::EndOfStatement) {
+    space.bytes[length++] = '\r';
+    space.bytes[length++] = '\n';
+    column = 0;
+  } else if (separator != ItemSeparator::Adjacent) {
+    length += LayOutSeparator(separator, column, state.lineWidth, space.bytes + length);
+  }
   state.outputColumn = column;
   EndChannelItem(slot, space, length, at.write);
 }
@@ -79,8 +85,19 @@ void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
     if (ChannelSlot* slot = CurrentFileSlot()) {
       const ItemLocations at{kPrintStringLayout, kPrintStringWrite};
       FileItem(*slot, bytes.size(), separator, at, [&](char* out, uint16_t& column) {
-        if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-        column = FileColumnAfter(column, bytes.data(), bytes.size());
+        // Most strings hold no control byte: every byte is one column.
+        size_t plain = 0;
+        for (; plain < bytes.size(); ++plain) {
+          const unsigned char c = static_cast<unsigned char>(bytes[plain]);
+          out[plain] = static_cast<char>(c);
+          if (c <= 0x0D) break;
+        }
+        if (plain == bytes.size()) {
+          column = static_cast<uint16_t>(column + plain);
+        } else {
+          std::memcpy(out + plain, bytes.data() + plain, bytes.size() - plain);
+          column = FileColumnAfter(column, bytes.data(), bytes.size());
+        }
         return bytes.size();
       });
       return;
