@@ -37,9 +37,14 @@ inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, siz
 
 // ---- inline: they run once per item -----------------------------------------
 
+// The kinds WriteToChannel writes to, as one bit each.
 inline bool IsWritableChannel(ChannelKind kind) {
-  return kind == ChannelKind::OutputFile || kind == ChannelKind::AppendFile || kind == ChannelKind::BinaryWriteFile ||
-         kind == ChannelKind::BinaryReadWriteFile;
+  constexpr uint32_t kWritable = 1u << static_cast<uint32_t>(ChannelKind::OutputFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::AppendFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryWriteFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryReadWriteFile);
+  const uint32_t k = static_cast<uint32_t>(kind);
+  return k < 32 && ((kWritable >> k) & 1) != 0;
 }
 
 inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {

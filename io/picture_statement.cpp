@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -58,15 +59,9 @@ struct PictureStatement {
 PictureStatement g_statement;
 
 uint32_t SiteBase(PictureItemSite site) {
-  switch (site) {
-    case PictureItemSite::Int16Item:
-      return kPictureInt16Sites;
-    case PictureItemSite::DoubleVariable:
-      return kPictureDoubleVariableSites;
-    case PictureItemSite::DoubleExpression:
-      return kPictureDoubleExpressionSites;
-  }
-  return kPictureDoubleVariableSites;
+  constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites, kPictureDoubleExpressionSites};
+  const size_t i = static_cast<size_t>(site);
+  return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
 }
 
 // The kept fields of `picture`, made empty for a picture not kept yet;
