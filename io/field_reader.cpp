@@ -49,15 +49,6 @@ constexpr std::array<bool, 256> MakeLineSpecialBytes() {
 }
 constexpr std::array<bool, 256> kLineSpecialBytes = MakeLineSpecialBytes();
 
-// The bytes of a plain number: digits, point and signs.
-constexpr std::array<bool, 256> MakePlainNumberBytes() {
-  std::array<bool, 256> plain{};
-  for (int c = '0'; c <= '9'; ++c) plain[c] = true;
-  plain['.'] = plain['-'] = plain['+'] = true;
-  return plain;
-}
-constexpr std::array<bool, 256> kPlainNumberBytes = MakePlainNumberBytes();
-
 // Consumes the LF that may follow a CR at `position`.
 uint32_t SkipLineFeed(ChannelSlot& slot, uint32_t position, uint32_t location) {
   size_t available = 0;
@@ -209,28 +200,23 @@ bool ReadPlainFileNumber(ChannelSlot& slot, const InputTarget& target) {
   if (state.position >= state.size) return false;
   size_t available = 0;
   const char* bytes = ReadAheadBytes(slot, state.position, kReadAheadSize, available, kReadFieldListFileLocation);
-  size_t i = 0;
-  while (i < available && bytes[i] == ' ') ++i;
-  const size_t start = i;
-  while (i < available && kPlainNumberBytes[static_cast<unsigned char>(bytes[i])]) ++i;
-  if (i == start || i >= available) return false;
-  const size_t end = i;
+  size_t start, end;
+  TypedValue number;
+  if (!ConvertPlainNumber(bytes, available, target.numericKind(), &start, &end, &number)) return false;
   size_t consumed;
-  if (bytes[i] == ',') {
-    consumed = i + 1;
-  } else if (static_cast<unsigned char>(bytes[i]) == kCarriageReturn) {
-    if (i + 1 < available) {
-      consumed = i + 1 + (static_cast<unsigned char>(bytes[i + 1]) == kLineFeed ? 1 : 0);
-    } else if (state.position + i + 1 == state.size) {
-      consumed = i + 1;  // the CR is the file's last byte
+  if (bytes[end] == ',') {
+    consumed = end + 1;
+  } else if (static_cast<unsigned char>(bytes[end]) == kCarriageReturn) {
+    if (end + 1 < available) {
+      consumed = end + 2 - (static_cast<unsigned char>(bytes[end + 1]) == kLineFeed ? 0 : 1);
+    } else if (state.position + end + 1 == state.size) {
+      consumed = end + 1;  // the CR is the file's last byte
     } else {
       return false;  // whether an LF follows is in the next piece of the file
     }
   } else {
     return false;
   }
-  TypedValue number;
-  if (!ConvertFieldText(bytes + start, end - start, target.numericKind(), &number)) return false;
   state.position += static_cast<uint32_t>(consumed);
   StoreNumber(target, number);
   return true;

@@ -299,34 +299,39 @@ inline Extended ScaleDownBySmallPower(Extended value, unsigned places) {
 // to it, so its digit count is the count from the first significant digit,
 // which decides the hint), and the exponent minus the number of places
 // after the point. False, with nothing stored, for every other text.
-[[gnu::always_inline]] inline bool ScanPlainDecimal(const char* text, size_t length, size_t position,
-                                                    ParsedDecimal* out, bool* integral) {
+// The scan of a plain number from text[position] up to the first byte that
+// is not a digit or its point: *stop gets that index. False when there is
+// no digit, more than 19, or no room to tell (the text ends inside blanks or
+// the sign).
+[[gnu::always_inline]] inline bool ScanPlainPrefix(const char* text, size_t length, size_t position,
+                                                   ParsedDecimal* out, bool* integral, size_t* stop) {
   constexpr ptrdiff_t kPlainDigits = 19;
   const char* p = text + position;
-  const char* const stop = text + length;
-  while (p < stop && *p == ' ') ++p;
+  const char* const end = text + length;
+  while (p < end && *p == ' ') ++p;
   bool negative = false;
-  if (p < stop && (*p == '-' || *p == '+')) {
+  if (p < end && (*p == '-' || *p == '+')) {
     negative = *p == '-';
     ++p;
   }
   const char* const first = p;
   uint64_t value = 0;
-  for (unsigned digit; p < stop && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) value = value * 10 + digit;
+  for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) value = value * 10 + digit;
   ptrdiff_t places = 0;
-  const bool hasPoint = p < stop && *p == '.';
+  const bool hasPoint = p < end && *p == '.';
   if (hasPoint) {
     const char* const point = ++p;
-    for (unsigned digit; p < stop && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
+    for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
       value = value * 10 + digit;
     }
     places = p - point;
   }
   const ptrdiff_t digits = p - first - (hasPoint ? 1 : 0);
   // The 64-bit sum is only trusted up to 19 digits.
-  if (p != stop || digits <= 0 || digits > kPlainDigits) return false;
+  if (digits <= 0 || digits > kPlainDigits) return false;
+  *stop = static_cast<size_t>(p - text);
   out->hint = value < 10'000'000 ? kHintShort : kHintLong;
-  out->end = length;
+  out->end = *stop;
   if (value == 0) {  // zero, whatever the sign
     out->value = 0;
     *integral = true;
@@ -342,6 +347,20 @@ inline Extended ScaleDownBySmallPower(Extended value, unsigned places) {
   }
   out->value = v;
   return true;
+}
+
+// The numbers the program writes and reads back (work files, mesh fields,
+// cell index) are plain: blanks, an optional sign, digits, an optional point
+// and digits, and nothing after them. For such a text, which must reach the
+// end of the text with at most 19 digits, this gives what ScanDecimal gives,
+// in one pass: the digits as one 64-bit integer (leading zeros add nothing
+// to it, so its digit count is the count from the first significant digit,
+// which decides the hint), and the exponent minus the number of places
+// after the point. False, with nothing stored, for every other text.
+[[gnu::always_inline]] inline bool ScanPlainDecimal(const char* text, size_t length, size_t position,
+                                                    ParsedDecimal* out, bool* integral) {
+  size_t stop;
+  return ScanPlainPrefix(text, length, position, out, integral, &stop) && stop == length;
 }
 
 // ---- Kind choice (request 0) -----------------------------------------------
@@ -410,15 +429,9 @@ bool ParseDecimal(const char* text, size_t length, size_t position, ParsedDecima
 
 namespace {
 
-template <bool kPlainRoad>
-int ParseTypedBy(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
-  ParsedDecimal parsed;
-  bool integral;
-  if (!(kPlainRoad && ScanPlainDecimal(text, length, *position, &parsed, &integral)) &&
-      !ScanDecimal(text, length, *position, &parsed, &integral)) {
-    return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
-  }
-
+// The store of a scanned number in the requested kind (or the one chosen).
+[[gnu::always_inline]] inline int StoreTyped(const char* text, size_t length, const ParsedDecimal& parsed,
+                                             bool integral, size_t* position, int request, TypedValue* out) {
   size_t end = parsed.end;
   NumericKind kind = NumericKind::Int16;
   Extended stored = 0;
@@ -456,7 +469,34 @@ int ParseTypedBy(const char* text, size_t length, size_t* position, int request,
   return code;
 }
 
+template <bool kPlainRoad>
+int ParseTypedBy(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  ParsedDecimal parsed;
+  bool integral;
+  if (!(kPlainRoad && ScanPlainDecimal(text, length, *position, &parsed, &integral)) &&
+      !ScanDecimal(text, length, *position, &parsed, &integral)) {
+    return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
+  }
+  return StoreTyped(text, length, parsed, integral, position, request, out);
+}
+
 }  // namespace
+
+bool ConvertPlainNumber(const char* text, size_t available, NumericKind kind, size_t* start, size_t* stop,
+                        TypedValue* out) {
+  ParsedDecimal parsed;
+  bool integral;
+  if (!ScanPlainPrefix(text, available, 0, &parsed, &integral, stop) || *stop == available) return false;
+  const unsigned char next = static_cast<unsigned char>(text[*stop]);
+  if (static_cast<unsigned>(next - '0') < 10 || next == '.' || next == '+' || next == '-') return false;
+  size_t first = 0;
+  while (text[first] == ' ') ++first;
+  *start = first;
+  // The field text is text[first, stop); the store sees it as ConvertField would.
+  size_t position = 0;
+  parsed.end -= first;
+  return StoreTyped(text + first, *stop - first, parsed, integral, &position, KindCode(kind), out) > 0;
+}
 
 int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
   return ParseTypedBy<true>(text, length, position, request, out);

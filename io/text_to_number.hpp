@@ -83,6 +83,15 @@ bool ConvertField(const char* fieldText, NumericKind kind, TypedValue* out);
 // The same for the `length` bytes at `text`, which hold no NUL.
 bool ConvertFieldText(const char* text, size_t length, NumericKind kind, TypedValue* out);
 
+// The plain road of a file field: the bytes text[0..available) start with
+// blanks, a plain number (an optional sign, digits, an optional point and
+// digits, at most 19 digits) and a byte that is none of those. Converts the
+// number for `kind` as ConvertField converts the same bytes without the
+// blanks, text[*start, *stop). False when the bytes are not of that shape
+// (the caller then takes the general road) or the number does not fit.
+bool ConvertPlainNumber(const char* text, size_t available, NumericKind kind, size_t* start, size_t* stop,
+                        TypedValue* out);
+
 // Reads the digits after '&': text[0] is the letter after '&' ('H'/'h' for
 // hexadecimal, anything else is skipped as the octal marker), at most
 // length - 1 digits follow. The value is built in Double and has no sign;
