@@ -64,18 +64,32 @@ uint32_t SiteBase(PictureItemSite site) {
   return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
 }
 
+// Whether a kept text is the picture: the program's pictures are 4 to 14
+// bytes, compared as two overlapping 8-byte words.
+bool SameText(const std::string& kept, std::string_view picture) {
+  const size_t n = picture.size();
+  if (kept.size() != n) return false;
+  if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
+  uint64_t a[2], b[2];
+  std::memcpy(&a[0], kept.data(), 8);
+  std::memcpy(&a[1], kept.data() + n - 8, 8);
+  std::memcpy(&b[0], picture.data(), 8);
+  std::memcpy(&b[1], picture.data() + n - 8, 8);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+
 // The kept fields of `picture`, made empty for a picture not kept yet;
 // nullptr for a picture too long to keep.
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
   if (picture.size() > kKeptFieldsPictureLength) return nullptr;
-  if (KeptPicture* last = s.lastFound; last != nullptr && last->text == picture) {
+  if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) {
     last->lastUse = ++s.uses;
     return last;
   }
   KeptPicture* oldest = &s.kept[0];
   for (KeptPicture& k : s.kept) {
-    if (k.lastUse != 0 && k.text == picture) {
+    if (k.lastUse != 0 && SameText(k.text, picture)) {
       k.lastUse = ++s.uses;
       s.lastFound = &k;
       return &k;
