@@ -134,8 +134,11 @@ const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
 // An item of a planned picture on a file channel: the literal text before
 // the field when the picture starts again, the field, the literal after
 // it, the line end; built in place and handed over once.
-void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind, Extended value,
-                     ItemSeparator separator, uint32_t base) {
+// The value comes by reference: an extended value copied from call to call
+// is stored in ten bytes and read back in eight, which the processor cannot
+// forward; a Double item is taken to double once and stays in a register.
+[[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
+                                       const Extended& value, ItemSeparator separator, uint32_t base) {
   const PicturePlan& plan = s.current->plan;
   const bool fromStart = !s.picture.position.has_value() || *s.picture.position == 0;
   const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *s.picture.position);
@@ -147,7 +150,13 @@ void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind, E
     std::memcpy(o, plan.literals, plan.leadLength);
     o += plan.leadLength;
   }
-  o += f->plain ? FormatPlainFixedField(value, kind, f->field, o) : FormatWithPicture(value, kind, f->field, o);
+  if (f->plain && kind == NumericKind::Double) {
+    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
+  } else if (f->plain) {
+    o += FormatPlainFixedField(value, kind, f->field, o);
+  } else {
+    o += FormatWithPicture(value, kind, f->field, o);
+  }
   if (f->literalLength != 0) {
     std::memcpy(o, plan.literals + f->literalStart, f->literalLength);
     o += f->literalLength;
@@ -178,35 +187,11 @@ void Release(std::string& buffer) {
   }
 }
 
-}  // namespace
-
-PictureItemSite PictureItemSiteFor(NumericKind kind) {
-  return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
-}
-
-void BeginPicture(OutputTarget& target, std::string_view picture) {
-  g_statement.target = &target;
-  g_statement.picture.position = 0;
-  try {
-    // A kept picture is its own copy; only a long one is copied here.
-    g_statement.current = KeptPictureFor(picture);
-    if (g_statement.current == nullptr) g_statement.picture.bytes.assign(picture.data(), picture.size());
-  } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
-  }
-}
-
-void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site) {
-  PictureStatement& s = g_statement;
-  if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
+// The general road: the item's text built in the statement's string with
+// the target's line state, then one write with the state it leaves.
+[[gnu::noinline]] void EmitGeneralItem(PictureStatement& s, NumericKind kind, const Extended& value,
+                                       ItemSeparator separator, uint32_t base) {
   OutputTarget& target = *s.target;
-  const uint32_t base = SiteBase(site);
-  if (s.current != nullptr && s.current->plan.usable) {
-    if (ChannelSlot* slot = FileSlotOf(target)) {
-      EmitPlannedItem(s, *slot, kind, value, separator, base);
-      return;
-    }
-  }
   const std::string_view picture = PictureText(s);
   size_t position = s.picture.position.value_or(0);
 
@@ -242,6 +227,38 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   }
   state.column = line.column;
   target.WriteWithLineState(state, text.data(), text.size(), base + 3);
+}
+
+}  // namespace
+
+PictureItemSite PictureItemSiteFor(NumericKind kind) {
+  return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
+}
+
+void BeginPicture(OutputTarget& target, std::string_view picture) {
+  g_statement.target = &target;
+  g_statement.picture.position = 0;
+  try {
+    // A kept picture is its own copy; only a long one is copied here.
+    g_statement.current = KeptPictureFor(picture);
+    if (g_statement.current == nullptr) g_statement.picture.bytes.assign(picture.data(), picture.size());
+  } catch (const std::bad_alloc&) {
+    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
+  }
+}
+
+
+void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site) {
+  PictureStatement& s = g_statement;
+  if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
+  const uint32_t base = SiteBase(site);
+  if (s.current != nullptr && s.current->plan.usable) {
+    if (ChannelSlot* slot = FileSlotOf(*s.target)) {
+      EmitPlannedItem(s, *slot, kind, value, separator, base);
+      return;
+    }
+  }
+  EmitGeneralItem(s, kind, value, separator, base);
 }
 
 void EndPicture() {

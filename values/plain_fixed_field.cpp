@@ -173,16 +173,17 @@ inline bool RoundDoubleAtPlaces(double magnitude, int places, uint64_t* scaled) 
   return true;
 }
 
-size_t FormatPlainFixedField(Extended value, NumericKind kind, const PictureField& f, char* out) {
-  if (kind == NumericKind::Double) {
-    const double v = static_cast<double>(value);
-    const bool negative = v < 0;
-    uint64_t scaled = 0;
-    if (v == 0 || RoundDoubleAtPlaces(negative ? -v : v, f.decimalPlaces, &scaled)) {
-      if (const size_t length = kWriters.byPlaces[f.decimalPlaces](scaled, negative, f, out)) return length;
-    }
-    return FormatWithPicture(v, kind, f, out);
+size_t FormatPlainFixedDouble(double v, const PictureField& f, char* out) {
+  const bool negative = v < 0;  // a zero of either sign is positive
+  uint64_t scaled = 0;
+  if (v == 0 || RoundDoubleAtPlaces(negative ? -v : v, f.decimalPlaces, &scaled)) {
+    if (const size_t length = kWriters.byPlaces[f.decimalPlaces](scaled, negative, f, out)) return length;
   }
+  return FormatWithPicture(v, NumericKind::Double, f, out);
+}
+
+size_t FormatPlainFixedField(Extended value, NumericKind kind, const PictureField& f, char* out) {
+  if (kind == NumericKind::Double) return FormatPlainFixedDouble(static_cast<double>(value), f, out);
   if (kind == NumericKind::Single) value = static_cast<float>(value);
   const bool negative = value < 0;  // a zero of either sign is positive
   const Extended magnitude = negative ? -value : value;

@@ -22,4 +22,7 @@ bool IsPlainFixedField(const PictureField& field);
 // (kMaxPictureFieldText bytes), its length returned.
 size_t FormatPlainFixedField(Extended value, NumericKind kind, const PictureField& field, char* out);
 
+// The same for a `Double` item, given as the double it is.
+size_t FormatPlainFixedDouble(double value, const PictureField& field, char* out);
+
 }  // namespace dovrelt
