@@ -39,6 +39,24 @@ constexpr size_t kStringLayoutRoom = 4096;
 // their buffer check cannot fail and a file takes them on the direct road.
 constexpr size_t kDirectStringLength = 4096;
 
+// Whether any byte is 0x0D or below (TAB, LF, FF and CR are the ones that
+// move the column otherwise), eight bytes at a time: a word's byte below 14
+// leaves its top bit set in (w - 0x0E0E...) & ~w.
+bool HasLayoutByte(std::string_view bytes) {
+  constexpr uint64_t kFourteens = 0x0E0E0E0E0E0E0E0Eull;
+  constexpr uint64_t kTops = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (((w - kFourteens) & ~w & kTops) != 0) return true;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) <= 0x0D) return true;
+  }
+  return false;
+}
+
 // An item on a file channel, built in place: the bytes `make` writes (and
 // whose column it returns), then the separator, one hand-over.
 template <class Make>
@@ -85,19 +103,10 @@ void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
     if (ChannelSlot* slot = CurrentFileSlot()) {
       const ItemLocations at{kPrintStringLayout, kPrintStringWrite};
       FileItem(*slot, bytes.size(), separator, at, [&](char* out, uint16_t& column) {
+        if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
         // Most strings hold no control byte: every byte is one column.
-        size_t plain = 0;
-        for (; plain < bytes.size(); ++plain) {
-          const unsigned char c = static_cast<unsigned char>(bytes[plain]);
-          out[plain] = static_cast<char>(c);
-          if (c <= 0x0D) break;
-        }
-        if (plain == bytes.size()) {
-          column = static_cast<uint16_t>(column + plain);
-        } else {
-          std::memcpy(out + plain, bytes.data() + plain, bytes.size() - plain);
-          column = FileColumnAfter(column, bytes.data(), bytes.size());
-        }
+        column = HasLayoutByte(bytes) ? FileColumnAfter(column, bytes.data(), bytes.size())
+                                      : static_cast<uint16_t>(column + bytes.size());
         return bytes.size();
       });
       return;
