@@ -1,8 +1,10 @@
 // The formatted-output statement: one picture for a run of numeric items.
-// An item's text is built whole in a buffer that lives as long as the
-// program (literal text, field text, literal text, line end) and handed to the
-// target in one write together with the line state it leaves, so a failure
-// anywhere before the write leaves the target untouched.
+// An item's text is built whole (literal text, field text, literal text,
+// line end) and handed to the target in one write together with the line
+// state it leaves, so a failure anywhere before the write leaves the target
+// untouched. On a file channel, with a picture its plan can serve, the item
+// is built straight in the channel's item space from the plan kept for the
+// picture text; on any other target it goes through the target's interface.
 #include "io/picture_statement.hpp"
 
 #include <algorithm>
