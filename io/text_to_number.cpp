@@ -508,7 +508,10 @@ int ParseTypedGeneral(const char* text, size_t length, size_t* position, int req
 
 // ---- NumericValueOfText ----------------------------------------------------------
 
-TypedValue NumericValueOfText(std::string_view text) {
+namespace {
+
+template <bool kPlainRoad>
+TypedValue NumericValueOfTextBy(std::string_view text) {
   // One result object for every way out, so that it is built in place.
   TypedValue result;
   const char* const s = text.data();
@@ -533,15 +536,29 @@ TypedValue NumericValueOfText(std::string_view text) {
   if (!starts) return result;
 
   // The number ends at the first blank (or string end byte): "12 34" is 12.
-  size_t stop = i;
-  while (stop < n && s[stop] != ' ' && s[stop] != '\0') ++stop;
-
+  // A plain number that ends there is scanned once.
   size_t position = i;
-  if (ParseTyped(s, stop, &position, kRequestChoose, &result) < 0) {
-    RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
+  size_t stop;
+  ParsedDecimal parsed;
+  bool integral;
+  int code;
+  if (kPlainRoad && ScanPlainPrefix(s, n, i, &parsed, &integral, &stop) &&
+      (stop == n || s[stop] == ' ' || s[stop] == '\0')) {
+    code = StoreTyped(s, stop, parsed, integral, &position, kRequestChoose, &result);
+  } else {
+    stop = i;
+    while (stop < n && s[stop] != ' ' && s[stop] != '\0') ++stop;
+    code = ParseTypedBy<kPlainRoad>(s, stop, &position, kRequestChoose, &result);
   }
+  if (code < 0) RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
   return result;
 }
+
+}  // namespace
+
+TypedValue NumericValueOfText(std::string_view text) { return NumericValueOfTextBy<true>(text); }
+
+TypedValue NumericValueOfTextGeneral(std::string_view text) { return NumericValueOfTextBy<false>(text); }
 
 // ---- ConvertField ------------------------------------------------------------
 

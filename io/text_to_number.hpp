@@ -75,6 +75,8 @@ int ParseTypedGeneral(const char* text, size_t length, size_t* position, int req
 // start a number (that gives Int16 0), raises 6 at 0x9F01 when the number does
 // not fit its kind or its exponent is out of range.
 TypedValue NumericValueOfText(std::string_view text);
+// The same without the plain road (the reference of the differential tests).
+TypedValue NumericValueOfTextGeneral(std::string_view text);
 
 // Converts a zero-terminated input field for a target of `kind`. Returns false
 // when the field holds no number or the number does not fit the kind; text

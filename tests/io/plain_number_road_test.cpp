@@ -1,6 +1,7 @@
 // The plain road of reading numbers back: ParseTyped's one-pass scan of
-// plain texts against the general scan (ParseTypedGeneral), on the texts the
-// program writes (work-file fields, mesh fields, cell index numbers) and on
+// plain texts against the general scan (ParseTypedGeneral), and
+// NumericValueOfText against its general road, on the texts the program
+// writes (work-file fields, mesh fields, cell index numbers) and on
 // random texts near that shape; and the plain road of a file's numeric
 // fields against the general field reader, on cell lists and cell indexes
 // cut across read-ahead pieces, with every way the road must give up.
@@ -48,6 +49,26 @@ void ExpectSameParse(const std::string& text) {
   }
 }
 
+// NumericValueOfText through both roads: kind and value bits, or both raise.
+void ExpectSameValueOfText(const std::string& text) {
+  TypedValue plain{}, general{};
+  bool plainRaised = false, generalRaised = false;
+  try {
+    plain = NumericValueOfText(text);
+  } catch (...) {
+    plainRaised = true;
+  }
+  try {
+    general = NumericValueOfTextGeneral(text);
+  } catch (...) {
+    generalRaised = true;
+  }
+  ASSERT_EQ(generalRaised, plainRaised) << "[" << text << "]";
+  if (generalRaised) return;
+  ASSERT_EQ(general.kind, plain.kind) << "[" << text << "]";
+  ASSERT_EQ(Bits(general.value), Bits(plain.value)) << "[" << text << "]";
+}
+
 std::string PictureText(const char* picture, double value) {
   size_t position = 0;
   const PictureField f = ParsePictureField(picture, position);
@@ -68,9 +89,13 @@ TEST(PlainNumberRoad, TheProgramsOwnTextsParseAsTheGeneralScanParsesThem) {
     ExpectSameParse(x.substr(1, 13));  // the grid assembly's cuts of the line
     ExpectSameParse(y.substr(2, 12));
     ExpectSameParse(e.substr(1));
+    ExpectSameValueOfText(x.substr(1, 13));
+    ExpectSameValueOfText(y.substr(2, 12));
+    ExpectSameValueOfText(e.substr(1));
     char field[16];
     std::snprintf(field, sizeof field, "%5d", static_cast<int>(random() % 40000) - 9999);
     ExpectSameParse(field);
+    ExpectSameValueOfText(field);
     std::snprintf(field, sizeof field, " %d", static_cast<int>(random() % 3001));
     ExpectSameParse(field);
   }
@@ -86,7 +111,9 @@ TEST(PlainNumberRoad, RandomTextsNearThePlainShape) {
       // Mostly digits, so that many texts are plain and long ones pass 19 digits.
       text += random() % 3 != 0 ? static_cast<char>('0' + random() % 10) : alphabet[random() % (sizeof alphabet - 1)];
     }
+    if (!text.empty() && random() % 8 == 0) text[random() % text.size()] = '\0';  // a string end byte
     ExpectSameParse(text);
+    ExpectSameValueOfText(text);
   }
   for (const char* text : {"", " ", "-", "+.", ".", "0", "-0", "-0.000", "00012", "0.0000000000000000001",
                            "9999999999999999999", "99999999999999999999", "18446744073709551615", "32767", "32768",
