@@ -6,6 +6,7 @@
 // is by a constant.
 #include "values/plain_fixed_field.hpp"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -47,10 +48,27 @@ constexpr uint64_t TenTo(int k) {
   return p;
 }
 
+// The eight digits of v < 10^8 at out[0..8), in lanes of one 64-bit word:
+// two 4-digit halves in 32-bit lanes, split by 100 into four 2-digit lanes
+// of 16 bits, split by 10 into eight bytes, the first digit in the lowest
+// byte (the word is stored little-endian). The quotients are products and
+// shifts, exact for these ranges: t / 100 = t x 10486 >> 20 for t < 10^4,
+// u / 10 = u x 103 >> 10 for u < 100; no lane's product reaches the next.
+inline void WriteEightDigits(char* out, uint32_t v) {
+  const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+  const uint64_t pairs = ((halves - hundreds * 100) << 16) | hundreds;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  const uint64_t digits = (((pairs - tens * 10) << 8) | tens) | 0x3030303030303030ull;
+  std::memcpy(out, &digits, 8);
+}
+
 // The `kCount` digits of v < 10^kCount, leading zeros included, ending at `end`.
 template <int kCount>
 inline void WriteDigitsEndingAt(char* end, uint64_t v) {
-  if constexpr (kCount > 8) {
+  if constexpr (kCount == 8 && std::endian::native == std::endian::little) {
+    WriteEightDigits(end - 8, static_cast<uint32_t>(v));
+  } else if constexpr (kCount > 8) {
     WriteDigitsEndingAt<8>(end, v % 100'000'000);
     WriteDigitsEndingAt<kCount - 8>(end - 8, v / 100'000'000);
   } else {
