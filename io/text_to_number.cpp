@@ -6,6 +6,7 @@
 // forty thousand times per sheet.
 #include "io/text_to_number.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -299,6 +300,36 @@ inline Extended ScaleDownBySmallPower(Extended value, unsigned places) {
 // to it, so its digit count is the count from the first significant digit,
 // which decides the hint), and the exponent minus the number of places
 // after the point. False, with nothing stored, for every other text.
+// Eight ASCII digits as one number, in the lanes of one little-endian word:
+// pairs, then fours, then the eight (the first digit is the lowest byte).
+inline bool EightDigitsAt(const char* p, uint64_t* eight) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  // Every byte 0x30..0x39: its high half is 3, and adding 6 keeps it 3.
+  if ((w & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
+      ((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull) {
+    return false;
+  }
+  w -= 0x3030303030303030ull;
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;            // four pairs
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;          // two fours
+  *eight = ((w & 0xFFFF) * 10000 + (w >> 32));                // the eight
+  return true;
+}
+
+// Appends the digits at p (up to `end` or the first other byte) to `value`,
+// eight at a time where eight follow.
+[[gnu::always_inline]] inline void AddDigits(const char*& p, const char* end, uint64_t& value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t eight;
+    while (end - p >= 8 && EightDigitsAt(p, &eight)) {
+      value = value * 100'000'000 + eight;
+      p += 8;
+    }
+  }
+  for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) value = value * 10 + digit;
+}
+
 // The scan of a plain number from text[position] up to the first byte that
 // is not a digit or its point: *stop gets that index. False when there is
 // no digit, more than 19, or no room to tell (the text ends inside blanks or
@@ -316,14 +347,12 @@ inline Extended ScaleDownBySmallPower(Extended value, unsigned places) {
   }
   const char* const first = p;
   uint64_t value = 0;
-  for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) value = value * 10 + digit;
+  AddDigits(p, end, value);
   ptrdiff_t places = 0;
   const bool hasPoint = p < end && *p == '.';
   if (hasPoint) {
     const char* const point = ++p;
-    for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
-      value = value * 10 + digit;
-    }
+    AddDigits(p, end, value);
     places = p - point;
   }
   const ptrdiff_t digits = p - first - (hasPoint ? 1 : 0);
