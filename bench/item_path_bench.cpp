@@ -47,17 +47,22 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 namespace dovrelt {
 namespace {
 
+// A scratch folder for the benchmark's files, removed when the program ends.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
+    path = (std::filesystem::temp_directory_path() / "dovrelt-item-bench-XXXXXX").string();
+    if (!::mkdtemp(path.data())) std::abort();
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 std::string BenchFolder() {
-  static std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dovrelt-item-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return pattern;
-  }();
-  return folder;
+  static ScratchFolder folder;
+  return folder.path;
 }
 
 // Opens a new output file on `number`, buffered with `bufferBytes` (0: the
