@@ -40,6 +40,15 @@ constexpr std::array<bool, 256> MakePlainFieldBytes() {
 }
 constexpr std::array<bool, 256> kPlainFieldBytes = MakePlainFieldBytes();
 
+// The bytes a line run stops at: NUL (dropped), CR (the end) and the mark
+// (the end when it is the file's last byte).
+constexpr std::array<bool, 256> MakeLineSpecialBytes() {
+  std::array<bool, 256> special{};
+  special[0x00] = special[0x0D] = special[0x1A] = true;
+  return special;
+}
+constexpr std::array<bool, 256> kLineSpecialBytes = MakeLineSpecialBytes();
+
 // Consumes the LF that may follow a CR at `position`.
 uint32_t SkipLineFeed(ChannelSlot& slot, uint32_t position, uint32_t location) {
   size_t available = 0;
@@ -66,6 +75,16 @@ size_t ReadFileLine(ChannelSlot& slot, char* out) {
     const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kReadLineIntoLocation);
     if (available == 0) break;  // the end of the file ends the line
     for (size_t i = 0; i < available; ++i) {
+      // A run of ordinary bytes goes whole.
+      size_t end = i;
+      while (end < available && !kLineSpecialBytes[static_cast<unsigned char>(bytes[end])]) ++end;
+      if (end != i) {
+        if (end - i > kMaxInputLine - length) RaiseRuntimeError(error_code::kStringTooLong, kReadLineIntoLocation);
+        std::memcpy(out + length, bytes + i, end - i);
+        length += end - i;
+        i = end;
+        if (i == available) break;
+      }
       const unsigned char byte = static_cast<unsigned char>(bytes[i]);
       if (byte == kNul) continue;
       if (byte == kCarriageReturn) {
@@ -172,6 +191,35 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
   }
   state.position = position;
   return length;
+}
+
+// ---- the plain road of a numeric field ---------------------------------------------
+
+bool ReadPlainFileNumber(ChannelSlot& slot, const InputTarget& target) {
+  FileState& state = *slot.state;
+  if (state.position >= state.size) return false;
+  size_t available = 0;
+  const char* bytes = ReadAheadBytes(slot, state.position, kReadAheadSize, available, kReadFieldListFileLocation);
+  size_t start, end;
+  TypedValue number;
+  if (!ConvertPlainNumber(bytes, available, target.numericKind(), &start, &end, &number)) return false;
+  size_t consumed;
+  if (bytes[end] == ',') {
+    consumed = end + 1;
+  } else if (static_cast<unsigned char>(bytes[end]) == kCarriageReturn) {
+    if (end + 1 < available) {
+      consumed = end + 2 - (static_cast<unsigned char>(bytes[end + 1]) == kLineFeed ? 0 : 1);
+    } else if (state.position + end + 1 == state.size) {
+      consumed = end + 1;  // the CR is the file's last byte
+    } else {
+      return false;  // whether an LF follows is in the next piece of the file
+    }
+  } else {
+    return false;
+  }
+  state.position += static_cast<uint32_t>(consumed);
+  StoreNumber(target, number);
+  return true;
 }
 
 // ---- SplitField -----------------------------------------------------------------

@@ -221,6 +221,7 @@ void ReadFieldList(std::span<const InputTarget> targets) {
     case Source::File: {
       ChannelSlot& slot = InputFileSlot(kReadFieldListFileLocation);
       for (const InputTarget& target : targets) {
+        if (target.IsNumeric() && ReadPlainFileNumber(slot, target)) continue;
         size_t length = ReadFileField(slot, target.IsNumeric(), g_fileText);
         SplitFieldResult field = SplitField(g_fileText, length, 0, target);
         if (!field.ok) RaiseRuntimeError(error_code::kBadInputField, kFieldsSplit);

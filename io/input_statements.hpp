@@ -93,6 +93,16 @@ size_t ReadFileLine(ChannelSlot& slot, char* out);
 // bytes); returns its length.
 size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out);
 
+// The plain road of a numeric target's field in a file: when the bytes at
+// the position are blanks, a number of digits, point and sign only, and the
+// field's end (',' or CR, and the LF after a CR when there is one) within
+// the read-ahead buffer, the number is converted from the buffer itself,
+// stored, and the position moved as ReadFileField, SplitField and the store
+// would have. False, with nothing consumed or stored, for anything else
+// (also a number that does not convert): the general road then takes the
+// field and raises what it raises.
+bool ReadPlainFileNumber(ChannelSlot& slot, const InputTarget& target);
+
 // What `SplitField` found.
 struct SplitFieldResult {
   bool ok = false;

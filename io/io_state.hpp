@@ -5,6 +5,7 @@
 //   the channel table's open slots    channel_table.cpp        run value (closed: each output file gets its 0x1A)
 //   the current output target         output_target.cpp        run value
 //   the picture statement under way   picture_statement.cpp    run value
+//   the kept pictures and their plans picture_statement.cpp    cache (kept; a text is parsed once)
 //   the input statement's selection   input_statements.cpp     run value
 //   the last operating-system error   map_os_error.cpp         run value (not reset: written before every read)
 //   the grown output item buffer      output_layout.cpp        cache (kept)

@@ -176,6 +176,12 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   return true;
 }
 
+void MarkOutputPending() {
+  if (g_buffering.anyPending) return;
+  g_buffering.anyPending = true;
+  g_buffering.pendingSince = Clock::now();
+}
+
 int WritePendingOutput(ChannelSlot& slot) { return HasPending(slot) ? WritePending(slot) : 0; }
 
 void FlushSlotOutput(ChannelSlot& slot, uint32_t location) {

@@ -39,6 +39,11 @@ size_t OutputBufferSize();
 // never would: the caller writes them directly.
 bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
 
+// Notes that bytes have become pending (built straight in a channel's
+// buffer by channel_item_space.cpp): the one-second clock starts with the
+// first of them.
+void MarkOutputPending();
+
 // Writes the slot's pending bytes; returns the OS error when the file takes
 // less than all of them (what did not fit is dropped), 0 otherwise.
 int WritePendingOutput(ChannelSlot& slot);

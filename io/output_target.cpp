@@ -15,7 +15,10 @@ namespace {
 
 class FileTarget final : public OutputTarget {
  public:
-  void Select(ChannelSlot* slot) { slot_ = slot; }
+  void Select(ChannelSlot* slot) {
+    slot_ = slot;
+    output_target_state::fileTargetSlot = slot;
+  }
   bool IsConsole() const override { return false; }
 
   void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
@@ -97,7 +100,18 @@ ConsoleTarget g_consoleTarget;
 DeviceTarget g_deviceTarget;
 OutputTarget* g_current = &g_consoleTarget;
 
+void MakeCurrent(OutputTarget* target) {
+  g_current = target;
+  output_target_state::currentIsFile = target == &g_fileTarget;
+}
+
 }  // namespace
+
+namespace output_target_state {
+const OutputTarget* const fileTarget = &g_fileTarget;
+ChannelSlot* fileTargetSlot = nullptr;
+bool currentIsFile = false;
+}  // namespace output_target_state
 
 OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
   ConsolePort* port = CurrentConsolePort();
@@ -107,7 +121,7 @@ OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocatio
     case ConsolePort::Designation::Gone: RaiseRuntimeError(error_code::kNoConsoleWindow, goneLocation); break;
     default: break;
   }
-  g_current = &g_consoleTarget;
+  MakeCurrent(&g_consoleTarget);
   return g_consoleTarget;
 }
 
@@ -117,20 +131,22 @@ OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint
   if (slot == nullptr) RaiseRuntimeError(error_code::kFileNotOpen, unboundLocation);
   if (slot->IsFile()) {
     g_fileTarget.Select(slot);
-    g_current = &g_fileTarget;
+    MakeCurrent(&g_fileTarget);
   } else if (slot->device == DeviceKind::Screen) {
-    g_current = &g_consoleTarget;
+    MakeCurrent(&g_consoleTarget);
   } else {
-    g_current = &g_deviceTarget;
+    MakeCurrent(&g_deviceTarget);
   }
   return *g_current;
 }
 
 OutputTarget& CurrentOutputTarget() { return *g_current; }
 
+
+
 void ResetOutputTarget() {
   g_fileTarget.Select(nullptr);
-  g_current = &g_consoleTarget;
+  MakeCurrent(&g_consoleTarget);
 }
 
 }  // namespace dovrelt

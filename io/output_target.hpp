@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/channel_table.hpp"
 #include "values/item_separator.hpp"
 #include "values/line_state.hpp"
 
@@ -36,6 +37,27 @@ class OutputTarget {
 OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation);
 OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
 OutputTarget& CurrentOutputTarget();
+
+// The item producers' direct road to a file: the slot behind `target` (or
+// behind the current target) when it is a file channel whose state can be
+// read, else nullptr, and the item goes through the target's interface,
+// which raises what a target raises.
+// (Inline: they are asked once per item; the state behind them belongs to
+// output_target.cpp, which alone changes it.)
+namespace output_target_state {
+extern const OutputTarget* const fileTarget;  // the one file target
+extern ChannelSlot* fileTargetSlot;           // the slot it is selected on
+extern bool currentIsFile;                    // the current target is the file target
+}  // namespace output_target_state
+
+inline ChannelSlot* ReadyFileSlot() {
+  ChannelSlot* slot = output_target_state::fileTargetSlot;
+  return slot != nullptr && slot->state ? slot : nullptr;
+}
+inline ChannelSlot* FileSlotOf(const OutputTarget& target) {
+  return &target == output_target_state::fileTarget ? ReadyFileSlot() : nullptr;
+}
+inline ChannelSlot* CurrentFileSlot() { return output_target_state::currentIsFile ? ReadyFileSlot() : nullptr; }
 
 // Back to the console as the current target, no file selected (a new run).
 void ResetOutputTarget();

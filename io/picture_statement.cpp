@@ -1,18 +1,26 @@
 // The formatted-output statement: one picture for a run of numeric items.
-// An item's text is built whole in a buffer that lives as long as the
-// program (literal text, field text, literal text, line end) and handed to the
-// target in one write together with the line state it leaves, so a failure
-// anywhere before the write leaves the target untouched.
+// An item's text is built whole (literal text, field text, literal text,
+// line end) and handed to the target in one write together with the line
+// state it leaves, so a failure anywhere before the write leaves the target
+// untouched. On a file channel, with a picture its plan can serve, the item
+// is built straight in the channel's item space from the plan kept for the
+// picture text; on any other target it goes through the target's interface.
 #include "io/picture_statement.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
+#include "io/channel_item_space.hpp"
 #include "io/console_port.hpp"
 #include "io/raise_sites.hpp"
 #include "values/error_codes.hpp"
 #include "values/picture_format.hpp"
+#include "values/picture_plan.hpp"
+#include "values/plain_fixed_field.hpp"
 #include "values/runtime_error.hpp"
 
 namespace dovrelt {
@@ -24,8 +32,8 @@ constexpr size_t kKeptCapacity = 4096;
 // A program uses few pictures, each for many items: the fields of the last
 // few picture texts are kept, each field parsed once. A statement whose
 // picture is not among them takes the place of the one used longest ago.
-constexpr size_t kKeptFieldsPictureLength = 64;
-constexpr size_t kKeptPictures = 4;
+constexpr size_t kKeptFieldsPictureLength = kMaxPlannedPicture;
+constexpr size_t kKeptPictures = 8;
 
 struct KeptField {
   PictureField field;
@@ -37,6 +45,7 @@ struct KeptPicture {
   std::string text;
   uint64_t lastUse = 0;
   KeptField fields[kKeptFieldsPictureLength];
+  PicturePlan plan;  // the items' direct road to a file
 };
 
 struct PictureStatement {
@@ -45,21 +54,30 @@ struct PictureStatement {
   std::string text;  // the current item's bytes
   KeptPicture kept[kKeptPictures];
   KeptPicture* current = nullptr;  // the statement's picture among them, if short enough
+  KeptPicture* lastFound = nullptr;  // looked at first: statements repeat their picture
   uint64_t uses = 0;
 };
 
 PictureStatement g_statement;
 
 uint32_t SiteBase(PictureItemSite site) {
-  switch (site) {
-    case PictureItemSite::Int16Item:
-      return kPictureInt16Sites;
-    case PictureItemSite::DoubleVariable:
-      return kPictureDoubleVariableSites;
-    case PictureItemSite::DoubleExpression:
-      return kPictureDoubleExpressionSites;
-  }
-  return kPictureDoubleVariableSites;
+  constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites, kPictureDoubleExpressionSites};
+  const size_t i = static_cast<size_t>(site);
+  return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
+}
+
+// Whether a kept text is the picture: the program's pictures are 4 to 14
+// bytes, compared as two overlapping 8-byte words.
+bool SameText(const std::string& kept, std::string_view picture) {
+  const size_t n = picture.size();
+  if (kept.size() != n) return false;
+  if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
+  uint64_t a[2], b[2];
+  std::memcpy(&a[0], kept.data(), 8);
+  std::memcpy(&a[1], kept.data() + n - 8, 8);
+  std::memcpy(&b[0], picture.data(), 8);
+  std::memcpy(&b[1], picture.data() + n - 8, 8);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
 }
 
 // The kept fields of `picture`, made empty for a picture not kept yet;
@@ -67,17 +85,24 @@ uint32_t SiteBase(PictureItemSite site) {
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
   if (picture.size() > kKeptFieldsPictureLength) return nullptr;
+  if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) {
+    last->lastUse = ++s.uses;
+    return last;
+  }
   KeptPicture* oldest = &s.kept[0];
   for (KeptPicture& k : s.kept) {
-    if (k.lastUse != 0 && k.text == picture) {
+    if (k.lastUse != 0 && SameText(k.text, picture)) {
       k.lastUse = ++s.uses;
+      s.lastFound = &k;
       return &k;
     }
     if (k.lastUse < oldest->lastUse) oldest = &k;
   }
   oldest->text.assign(picture.data(), picture.size());
   for (KeptField& f : oldest->fields) f.known = false;
+  BuildPicturePlan(picture, oldest->plan);
   oldest->lastUse = ++s.uses;
+  s.lastFound = oldest;
   return oldest;
 }
 
@@ -95,6 +120,67 @@ PictureField FieldAt(PictureStatement& s, std::string_view picture, size_t& posi
   return k.field;
 }
 
+// The statement's picture: the kept copy, or its own for a long picture.
+std::string_view PictureText(const PictureStatement& s) {
+  return s.current != nullptr ? std::string_view(s.current->text) : std::string_view(s.picture.bytes);
+}
+
+// The planned field that starts at `position`, or nullptr.
+const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
+  for (size_t i = 0; i < plan.fieldCount; ++i) {
+    if (plan.fields[i].start == position) return &plan.fields[i];
+  }
+  return nullptr;
+}
+
+// An item of a planned picture on a file channel: the literal text before
+// the field when the picture starts again, the field, the literal after
+// it, the line end; built in place and handed over once.
+// The value comes by reference: an extended value copied from call to call
+// is stored in ten bytes and read back in eight, which the processor cannot
+// forward; a Double item is taken to double once and stays in a register.
+[[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
+                                       const Extended& value, ItemSeparator separator, uint32_t base) {
+  const PicturePlan& plan = s.current->plan;
+  const bool fromStart = !s.picture.position.has_value() || *s.picture.position == 0;
+  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *s.picture.position);
+  if (f == nullptr) std::abort();  // a position the plan's own walk never leaves
+  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+  char* o = space.bytes;
+  if (fromStart && plan.leadLength != 0) {
+    std::memcpy(o, plan.literals, plan.leadLength);
+    o += plan.leadLength;
+  }
+  if (f->plain && kind == NumericKind::Double) {
+    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
+  } else if (f->plain) {
+    o += FormatPlainFixedField(value, kind, f->field, o);
+  } else {
+    o += FormatWithPicture(value, kind, f->field, o);
+  }
+  if (f->literalLength != 0) {
+    std::memcpy(o, plan.literals + f->literalStart, f->literalLength);
+    o += f->literalLength;
+  }
+  FileState& state = *slot.state;
+  // Literal and field bytes are one column each; the column stops at its top.
+  const size_t length = static_cast<size_t>(o - space.bytes);
+  uint16_t column = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
+  if (separator == ItemSeparator::EndOfStatement) {
+    *o++ = '\r';
+    *o++ = '\n';
+    column = 0;
+  }
+  if (f->last) {
+    s.picture.position.reset();
+  } else {
+    s.picture.position = (f + 1)->start;
+  }
+  state.outputColumn = column;
+  EndChannelItem(slot, space, static_cast<size_t>(o - space.bytes), base + 3);
+}
+
 void Release(std::string& buffer) {
   if (buffer.capacity() > kKeptCapacity) {
     std::string().swap(buffer);
@@ -103,29 +189,12 @@ void Release(std::string& buffer) {
   }
 }
 
-}  // namespace
-
-PictureItemSite PictureItemSiteFor(NumericKind kind) {
-  return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
-}
-
-void BeginPicture(OutputTarget& target, std::string_view picture) {
-  g_statement.target = &target;
-  g_statement.picture.position = 0;
-  try {
-    g_statement.picture.bytes.assign(picture.data(), picture.size());
-    g_statement.current = KeptPictureFor(picture);
-  } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
-  }
-}
-
-void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site) {
-  PictureStatement& s = g_statement;
-  if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
+// The general road: the item's text built in the statement's string with
+// the target's line state, then one write with the state it leaves.
+[[gnu::noinline]] void EmitGeneralItem(PictureStatement& s, NumericKind kind, const Extended& value,
+                                       ItemSeparator separator, uint32_t base) {
   OutputTarget& target = *s.target;
-  const uint32_t base = SiteBase(site);
-  const std::string_view picture = s.picture.bytes;
+  const std::string_view picture = PictureText(s);
   size_t position = s.picture.position.value_or(0);
 
   LineState state = target.ReadLineState(base + 2);
@@ -160,6 +229,38 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   }
   state.column = line.column;
   target.WriteWithLineState(state, text.data(), text.size(), base + 3);
+}
+
+}  // namespace
+
+PictureItemSite PictureItemSiteFor(NumericKind kind) {
+  return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
+}
+
+void BeginPicture(OutputTarget& target, std::string_view picture) {
+  g_statement.target = &target;
+  g_statement.picture.position = 0;
+  try {
+    // A kept picture is its own copy; only a long one is copied here.
+    g_statement.current = KeptPictureFor(picture);
+    if (g_statement.current == nullptr) g_statement.picture.bytes.assign(picture.data(), picture.size());
+  } catch (const std::bad_alloc&) {
+    RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
+  }
+}
+
+
+void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site) {
+  PictureStatement& s = g_statement;
+  if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
+  const uint32_t base = SiteBase(site);
+  if (s.current != nullptr && s.current->plan.usable) {
+    if (ChannelSlot* slot = FileSlotOf(*s.target)) {
+      EmitPlannedItem(s, *slot, kind, value, separator, base);
+      return;
+    }
+  }
+  EmitGeneralItem(s, kind, value, separator, base);
 }
 
 void EndPicture() {

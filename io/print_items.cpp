@@ -3,6 +3,9 @@
 // their item kind. Nothing is allocated per item.
 #include "io/print_items.hpp"
 
+#include <cstring>
+
+#include "io/channel_item_space.hpp"
 #include "io/output_layout.hpp"
 #include "io/output_target.hpp"
 #include "io/raise_sites.hpp"
@@ -32,10 +35,62 @@ ItemLocations NumberLocations(NumericKind kind) {
 // Room for the layout bytes besides the string's own, console tabs included.
 constexpr size_t kStringLayoutRoom = 4096;
 
+// Strings up to this length always find room in the fixed item buffer, so
+// their buffer check cannot fail and a file takes them on the direct road.
+constexpr size_t kDirectStringLength = 4096;
+
+// Whether any byte is 0x0D or below (TAB, LF, FF and CR are the ones that
+// move the column otherwise), eight bytes at a time: a word's byte below 14
+// leaves its top bit set in (w - 0x0E0E...) & ~w.
+bool HasLayoutByte(std::string_view bytes) {
+  constexpr uint64_t kFourteens = 0x0E0E0E0E0E0E0E0Eull;
+  constexpr uint64_t kTops = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (((w - kFourteens) & ~w & kTops) != 0) return true;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) <= 0x0D) return true;
+  }
+  return false;
+}
+
+// An item on a file channel, built in place: the bytes `make` writes (and
+// whose column it returns), then the separator, one hand-over.
+template <class Make>
+void FileItem(ChannelSlot& slot, size_t capacity, ItemSeparator separator, ItemLocations at, Make make) {
+  ChannelItemSpace space = BeginChannelItem(slot, capacity + kMaxSeparatorBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, at.layout);
+  FileState& state = *slot.state;
+  uint16_t column = state.outputColumn;
+  size_t length = make(space.bytes, column);
+  if (separator == ItemSeparator::EndOfStatement) {
+    space.bytes[length++] = '\r';
+    space.bytes[length++] = '\n';
+    column = 0;
+  } else if (separator != ItemSeparator::Adjacent) {
+    length += LayOutSeparator(separator, column, state.lineWidth, space.bytes + length);
+  }
+  state.outputColumn = column;
+  EndChannelItem(slot, space, length, at.write);
+}
+
 }  // namespace
 
 void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
   if (kind == NumericKind::Double) value = static_cast<double>(value);
+  if (ChannelSlot* slot = CurrentFileSlot()) {
+    FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t& column) {
+      size_t length = NumberToText(value, kind, out);
+      out[length++] = ' ';
+      // Number text holds no control byte: every byte is one column.
+      column = static_cast<uint16_t>(column + length);
+      return length;
+    });
+    return;
+  }
   char text[kMaxNumberText + 1];
   size_t length = NumberToText(value, kind, text);
   text[length++] = ' ';
@@ -44,6 +99,19 @@ void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
 }
 
 void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
+  if (bytes.size() <= kDirectStringLength) {
+    if (ChannelSlot* slot = CurrentFileSlot()) {
+      const ItemLocations at{kPrintStringLayout, kPrintStringWrite};
+      FileItem(*slot, bytes.size(), separator, at, [&](char* out, uint16_t& column) {
+        if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+        // Most strings hold no control byte: every byte is one column.
+        column = HasLayoutByte(bytes) ? FileColumnAfter(column, bytes.data(), bytes.size())
+                                      : static_cast<uint16_t>(column + bytes.size());
+        return bytes.size();
+      });
+      return;
+    }
+  }
   // The console may double an item when it expands tabs.
   size_t room = bytes.size() + kStringLayoutRoom;
   if (room < ConsoleItemCapacity(bytes.size())) room = ConsoleItemCapacity(bytes.size());

@@ -6,6 +6,7 @@
 // forty thousand times per sheet.
 #include "io/text_to_number.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -278,6 +279,119 @@ int KindCode(NumericKind kind) {
   return true;
 }
 
+// ---- The plain road ------------------------------------------------------------
+
+// ScaleByPowerOfTen for 0 < places < 16: the same products in the same
+// order (the bits worth 8, 4, 2 and 1), without looking at the others.
+inline Extended ScaleDownBySmallPower(Extended value, unsigned places) {
+  constexpr size_t kBit8 = kPowerTableSize - 4;  // the entry of the bit worth 8
+  if (places & 8) value = value * kPowersOfTenDown[kBit8];
+  if (places & 4) value = value * kPowersOfTenDown[kBit8 + 1];
+  if (places & 2) value = value * kPowersOfTenDown[kBit8 + 2];
+  if (places & 1) value = value * kPowersOfTenDown[kBit8 + 3];
+  return value;
+}
+
+// The numbers the program writes and reads back (work files, mesh fields,
+// cell index) are plain: blanks, an optional sign, digits, an optional point
+// and digits, and nothing after them. For such a text, which must reach the
+// end of the text with at most 19 digits, this gives what ScanDecimal gives,
+// in one pass: the digits as one 64-bit integer (leading zeros add nothing
+// to it, so its digit count is the count from the first significant digit,
+// which decides the hint), and the exponent minus the number of places
+// after the point. False, with nothing stored, for every other text.
+// Eight ASCII digits as one number, in the lanes of one little-endian word:
+// pairs, then fours, then the eight (the first digit is the lowest byte).
+inline bool EightDigitsAt(const char* p, uint64_t* eight) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  // Every byte 0x30..0x39: its high half is 3, and adding 6 keeps it 3.
+  if ((w & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
+      ((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull) {
+    return false;
+  }
+  w -= 0x3030303030303030ull;
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;            // four pairs
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;          // two fours
+  *eight = ((w & 0xFFFF) * 10000 + (w >> 32));                // the eight
+  return true;
+}
+
+// Appends the digits at p (up to `end` or the first other byte) to `value`,
+// eight at a time where eight follow.
+[[gnu::always_inline]] inline void AddDigits(const char*& p, const char* end, uint64_t& value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t eight;
+    while (end - p >= 8 && EightDigitsAt(p, &eight)) {
+      value = value * 100'000'000 + eight;
+      p += 8;
+    }
+  }
+  for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10; ++p) value = value * 10 + digit;
+}
+
+// The scan of a plain number from text[position] up to the first byte that
+// is not a digit or its point: *stop gets that index. False when there is
+// no digit, more than 19, or no room to tell (the text ends inside blanks or
+// the sign).
+[[gnu::always_inline]] inline bool ScanPlainPrefix(const char* text, size_t length, size_t position,
+                                                   ParsedDecimal* out, bool* integral, size_t* stop) {
+  constexpr ptrdiff_t kPlainDigits = 19;
+  const char* p = text + position;
+  const char* const end = text + length;
+  while (p < end && *p == ' ') ++p;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* const first = p;
+  uint64_t value = 0;
+  AddDigits(p, end, value);
+  ptrdiff_t places = 0;
+  const bool hasPoint = p < end && *p == '.';
+  if (hasPoint) {
+    const char* const point = ++p;
+    AddDigits(p, end, value);
+    places = p - point;
+  }
+  const ptrdiff_t digits = p - first - (hasPoint ? 1 : 0);
+  // The 64-bit sum is only trusted up to 19 digits.
+  if (digits <= 0 || digits > kPlainDigits) return false;
+  *stop = static_cast<size_t>(p - text);
+  out->hint = value < 10'000'000 ? kHintShort : kHintLong;
+  out->end = *stop;
+  if (value == 0) {  // zero, whatever the sign
+    out->value = 0;
+    *integral = true;
+    return true;
+  }
+  Extended v = static_cast<Extended>(value);
+  if (negative) v = -v;
+  *integral = places == 0;
+  if (places >= 16) {
+    v = ScaleByPowerOfTen(v, -places);
+  } else if (places != 0) {
+    v = ScaleDownBySmallPower(v, static_cast<unsigned>(places));
+  }
+  out->value = v;
+  return true;
+}
+
+// The numbers the program writes and reads back (work files, mesh fields,
+// cell index) are plain: blanks, an optional sign, digits, an optional point
+// and digits, and nothing after them. For such a text, which must reach the
+// end of the text with at most 19 digits, this gives what ScanDecimal gives,
+// in one pass: the digits as one 64-bit integer (leading zeros add nothing
+// to it, so its digit count is the count from the first significant digit,
+// which decides the hint), and the exponent minus the number of places
+// after the point. False, with nothing stored, for every other text.
+[[gnu::always_inline]] inline bool ScanPlainDecimal(const char* text, size_t length, size_t position,
+                                                    ParsedDecimal* out, bool* integral) {
+  size_t stop;
+  return ScanPlainPrefix(text, length, position, out, integral, &stop) && stop == length;
+}
+
 // ---- Kind choice (request 0) -----------------------------------------------
 
 // Chooses the kind for a parsed number; *end may move past type marks.
@@ -342,11 +456,11 @@ bool ParseDecimal(const char* text, size_t length, size_t position, ParsedDecima
 
 // ---- ParseTyped ----------------------------------------------------------------
 
-int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
-  ParsedDecimal parsed;
-  bool integral;
-  if (!ScanDecimal(text, length, *position, &parsed, &integral)) return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
+namespace {
 
+// The store of a scanned number in the requested kind (or the one chosen).
+[[gnu::always_inline]] inline int StoreTyped(const char* text, size_t length, const ParsedDecimal& parsed,
+                                             bool integral, size_t* position, int request, TypedValue* out) {
   size_t end = parsed.end;
   NumericKind kind = NumericKind::Int16;
   Extended stored = 0;
@@ -384,9 +498,49 @@ int ParseTyped(const char* text, size_t length, size_t* position, int request, T
   return code;
 }
 
+template <bool kPlainRoad>
+int ParseTypedBy(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  ParsedDecimal parsed;
+  bool integral;
+  if (!(kPlainRoad && ScanPlainDecimal(text, length, *position, &parsed, &integral)) &&
+      !ScanDecimal(text, length, *position, &parsed, &integral)) {
+    return parsed.hint == 0 ? kNoNumber : kDoesNotFit;
+  }
+  return StoreTyped(text, length, parsed, integral, position, request, out);
+}
+
+}  // namespace
+
+bool ConvertPlainNumber(const char* text, size_t available, NumericKind kind, size_t* start, size_t* stop,
+                        TypedValue* out) {
+  ParsedDecimal parsed;
+  bool integral;
+  if (!ScanPlainPrefix(text, available, 0, &parsed, &integral, stop) || *stop == available) return false;
+  const unsigned char next = static_cast<unsigned char>(text[*stop]);
+  if (static_cast<unsigned>(next - '0') < 10 || next == '.' || next == '+' || next == '-') return false;
+  size_t first = 0;
+  while (text[first] == ' ') ++first;
+  *start = first;
+  // The field text is text[first, stop); the store sees it as ConvertField would.
+  size_t position = 0;
+  parsed.end -= first;
+  return StoreTyped(text + first, *stop - first, parsed, integral, &position, KindCode(kind), out) > 0;
+}
+
+int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  return ParseTypedBy<true>(text, length, position, request, out);
+}
+
+int ParseTypedGeneral(const char* text, size_t length, size_t* position, int request, TypedValue* out) {
+  return ParseTypedBy<false>(text, length, position, request, out);
+}
+
 // ---- NumericValueOfText ----------------------------------------------------------
 
-TypedValue NumericValueOfText(std::string_view text) {
+namespace {
+
+template <bool kPlainRoad>
+TypedValue NumericValueOfTextBy(std::string_view text) {
   // One result object for every way out, so that it is built in place.
   TypedValue result;
   const char* const s = text.data();
@@ -411,21 +565,39 @@ TypedValue NumericValueOfText(std::string_view text) {
   if (!starts) return result;
 
   // The number ends at the first blank (or string end byte): "12 34" is 12.
-  size_t stop = i;
-  while (stop < n && s[stop] != ' ' && s[stop] != '\0') ++stop;
-
+  // A plain number that ends there is scanned once.
   size_t position = i;
-  if (ParseTyped(s, stop, &position, kRequestChoose, &result) < 0) {
-    RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
+  size_t stop;
+  ParsedDecimal parsed;
+  bool integral;
+  int code;
+  if (kPlainRoad && ScanPlainPrefix(s, n, i, &parsed, &integral, &stop) &&
+      (stop == n || s[stop] == ' ' || s[stop] == '\0')) {
+    code = StoreTyped(s, stop, parsed, integral, &position, kRequestChoose, &result);
+  } else {
+    stop = i;
+    while (stop < n && s[stop] != ' ' && s[stop] != '\0') ++stop;
+    code = ParseTypedBy<kPlainRoad>(s, stop, &position, kRequestChoose, &result);
   }
+  if (code < 0) RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
   return result;
 }
+
+}  // namespace
+
+TypedValue NumericValueOfText(std::string_view text) { return NumericValueOfTextBy<true>(text); }
+
+TypedValue NumericValueOfTextGeneral(std::string_view text) { return NumericValueOfTextBy<false>(text); }
 
 // ---- ConvertField ------------------------------------------------------------
 
 bool ConvertField(const char* fieldText, NumericKind kind, TypedValue* out) {
+  return ConvertFieldText(fieldText, std::strlen(fieldText), kind, out);
+}
+
+bool ConvertFieldText(const char* text, size_t length, NumericKind kind, TypedValue* out) {
   size_t position = 0;
-  return ParseTyped(fieldText, std::strlen(fieldText), &position, KindCode(kind), out) > 0;
+  return ParseTyped(text, length, &position, KindCode(kind), out) > 0;
 }
 
 // ---- ParseRadix ----------------------------------------------------------------

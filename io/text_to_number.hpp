@@ -66,15 +66,33 @@ inline constexpr int kDoesNotFit = -8;
 // is changed. Any other request code gives kNoNumber.
 int ParseTyped(const char* text, size_t length, size_t* position, int request, TypedValue* out);
 
+// ParseTyped without its plain road (the one-pass scan of texts such as
+// "  139.150000000" that the program writes and reads back): the general
+// scan for every text. The two must agree bit for bit.
+int ParseTypedGeneral(const char* text, size_t length, size_t* position, int request, TypedValue* out);
+
 // The program's string-to-number function: never fails on text that does not
 // start a number (that gives Int16 0), raises 6 at 0x9F01 when the number does
 // not fit its kind or its exponent is out of range.
 TypedValue NumericValueOfText(std::string_view text);
+// The same without the plain road (the reference of the differential tests).
+TypedValue NumericValueOfTextGeneral(std::string_view text);
 
 // Converts a zero-terminated input field for a target of `kind`. Returns false
 // when the field holds no number or the number does not fit the kind; text
 // after the number is ignored. On failure *out is not changed.
 bool ConvertField(const char* fieldText, NumericKind kind, TypedValue* out);
+// The same for the `length` bytes at `text`, which hold no NUL.
+bool ConvertFieldText(const char* text, size_t length, NumericKind kind, TypedValue* out);
+
+// The plain road of a file field: the bytes text[0..available) start with
+// blanks, a plain number (an optional sign, digits, an optional point and
+// digits, at most 19 digits) and a byte that is none of those. Converts the
+// number for `kind` as ConvertField converts the same bytes without the
+// blanks, text[*start, *stop). False when the bytes are not of that shape
+// (the caller then takes the general road) or the number does not fit.
+bool ConvertPlainNumber(const char* text, size_t available, NumericKind kind, size_t* start, size_t* stop,
+                        TypedValue* out);
 
 // Reads the digits after '&': text[0] is the letter after '&' ('H'/'h' for
 // hexadecimal, anything else is skipped as the octal marker), at most

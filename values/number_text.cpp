@@ -85,6 +85,19 @@ size_t NumberToText(Extended value, PrecisionClass precision, char* out) {
 }
 
 size_t NumberToText(Extended value, NumericKind kind, char* out) {
+  // An integer kind holds a whole number of at most ten digits: its text is
+  // the sign and the digits themselves, as the 15-digit rule would give.
+  if ((kind == NumericKind::Int16 || kind == NumericKind::Int32) && value >= -2147483648.0L &&
+      value <= 2147483647.0L) {
+    const int64_t whole = static_cast<int64_t>(value);
+    if (static_cast<Extended>(whole) == value) {
+      out[0] = whole < 0 ? '-' : ' ';
+      char room[kDecimalDigitsRoom];
+      const int length = WriteDecimalDigitsRight(static_cast<uint64_t>(whole < 0 ? -whole : whole), room);
+      std::memcpy(out + 1, room + kDecimalDigitsRoom - length, static_cast<size_t>(length));
+      return static_cast<size_t>(length) + 1;
+    }
+  }
   if (kind == NumericKind::Single) value = static_cast<float>(value);
   return NumberToText(value, PrecisionClassOf(kind), out);
 }

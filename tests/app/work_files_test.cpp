@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/run_channels.hpp"
 #include "io/channel_table.hpp"
+#include "io/input_statements.hpp"
+#include "io/text_to_number.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
@@ -45,6 +51,13 @@ class WorkFilesTest : public FreshState {
     return ReadFileBytes(base_ + ".txt");
   }
 
+  std::string WriteCellList(const std::vector<Cell>& cells) {
+    OpenChannel(base_ + ".txt", OpenMode::NewOutput, ShareDefault, kCellListChannel, std::nullopt);
+    for (const Cell& c : cells) WriteCellListLine(c.x, c.y, c.h);
+    CloseChannels({kCellListChannel});
+    return ReadFileBytes(base_ + ".txt");
+  }
+
   ScratchFolder scratch_;
   std::string base_ = scratch_ / "w";
   ConversionState run_;
@@ -59,6 +72,63 @@ TEST_F(WorkFilesTest, CellListLinesAreThirtySevenCharactersAtAnyValue) {
       " 999.999375000,  99.999583333, 9999.9\r\n"
       "\x1a",
       WriteCellList({{139.5, 35.25, 12.3}, {100.000625, 0.25, -999.8}, {999.999375, 99.999583333, 9999.9}}));
+}
+
+std::string Bits(Extended v) {
+  char b[10];
+  std::memcpy(b, &v, 10);
+  return std::string(b, 10);
+}
+
+// The cell lists of several windows, written by the scan's own statements,
+// read back by the plain roads (the extent's field list, the assembly's
+// string-to-number of the cut fields) and by the general reader and scan:
+// the same values, bit for bit.
+TEST_F(WorkFilesTest, CellListsOfSeveralWindowsReadBackAsTheGeneralReaderReadsThem) {
+  struct Window {
+    double west, north;
+    int columns, rows;
+  };
+  std::mt19937 random(9);
+  for (const Window& w : {Window{139.15, 36.15, 240, 12}, Window{122.9375, 24.0, 40, 40}, Window{153.875, 45.5, 30, 20}}) {
+    std::vector<Cell> cells;
+    for (int r = 0; r < w.rows; ++r) {
+      for (int m = 0; m < w.columns; ++m) {
+        const double h = static_cast<double>(static_cast<int>(random() % 40000) - 9999) / 10;
+        cells.push_back({static_cast<double>(w.west + m * Extended{kLonStep}),
+                         static_cast<double>(w.north - r * Extended{kLatStep}), h});
+      }
+    }
+    const std::string list = WriteCellList(cells);
+    OpenChannel(base_ + ".txt", OpenMode::SequentialInput, ShareDefault, 1, std::nullopt);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const std::string line = list.substr(i * 39, 37);
+      double x = 0, y = 0, h = 0;
+      SelectFileInput(InputStatement::FieldList, 1);
+      ReadFieldList({x, y, h});
+      const double read[] = {x, y, h};
+      size_t from = 0;
+      for (int k = 0; k < 3; ++k) {
+        size_t to = line.find(',', from);
+        if (to == std::string::npos) to = line.size();
+        const size_t first = line.find_first_not_of(' ', from);
+        TypedValue general;
+        size_t position = 0;
+        ASSERT_GT(ParseTypedGeneral(line.data() + first, to - first, &position, kRequestDouble, &general), 0) << line;
+        ASSERT_EQ(static_cast<double>(general.value), read[k]) << line;
+        from = to + 1;
+      }
+      for (const std::string& cut : {line.substr(1, 13), line.substr(17, 12), line.substr(line.size() - 6)}) {
+        const TypedValue plain = NumericValueOfText(cut);
+        const TypedValue general = NumericValueOfTextGeneral(cut);
+        ASSERT_EQ(general.kind, plain.kind) << "[" << cut << "]";
+        ASSERT_EQ(Bits(general.value), Bits(plain.value)) << "[" << cut << "]";
+      }
+    }
+    EXPECT_EQ(-1, AtEndOfData(1));
+    CloseChannels({1});
+    std::remove((base_ + ".txt").c_str());
+  }
 }
 
 TEST_F(WorkFilesTest, AssemblyPlacesEveryCellAndIndexesItInListOrder) {

@@ -1,0 +1,77 @@
+// Where the bytes of one output item on a file channel are built: straight
+// in the channel's output buffer when it is buffered and has room for the
+// largest text the item can make, otherwise in the item buffer of
+// output_layout.hpp, which then goes out with `WriteToChannel` (one write per
+// item in the default mode, the buffer's own flush rule when buffered).
+//
+// Nothing of an item reaches the channel before `EndChannelItem`: a raise
+// between the two leaves the file, its position and its buffer as they were.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "io/channel_table.hpp"
+#include "io/output_buffering.hpp"
+#include "io/output_layout.hpp"
+
+namespace dovrelt {
+
+struct ChannelItemSpace {
+  char* bytes = nullptr;  // room for the capacity asked for; nullptr: no memory
+  bool inBuffer = false;  // the bytes are built in the channel's output buffer
+};
+
+// Room for at most `capacity` bytes of the next item of `slot`. The buffer
+// is taken only for a channel that can be written and whose 32-bit size the
+// item cannot pass; every other case takes the item buffer, so that the
+// write raises what it always raised.
+inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity);
+
+// Hands the `count` bytes built in `space` to the channel: in its buffer
+// they only become pending; from the item buffer they are written with
+// `WriteToChannel` (failure raised at `location`).
+inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location);
+
+// ---- inline: they run once per item -----------------------------------------
+
+// The kinds WriteToChannel writes to, as one bit each.
+inline bool IsWritableChannel(ChannelKind kind) {
+  constexpr uint32_t kWritable = 1u << static_cast<uint32_t>(ChannelKind::OutputFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::AppendFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryWriteFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryReadWriteFile);
+  const uint32_t k = static_cast<uint32_t>(kind);
+  return k < 32 && ((kWritable >> k) & 1) != 0;
+}
+
+inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
+  FileState& s = *slot.state;
+  if (s.outputCapacity != 0 && capacity <= s.outputCapacity - s.pendingLength && IsWritableChannel(slot.kind) &&
+      static_cast<uint64_t>(s.position) + capacity <= UINT32_MAX) {
+    return ChannelItemSpace{s.outputBuffer.get() + s.pendingLength, true};
+  }
+  return ChannelItemSpace{ItemBuffer(capacity), false};
+}
+
+inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location) {
+  if (!space.inBuffer) {
+    WriteToChannel(slot, space.bytes, count, location);
+    return;
+  }
+  if (count == 0) return;
+  FileState& s = *slot.state;
+  MarkOutputPending();
+  // The signal path reads the length: it must never cover unwritten bytes.
+  std::atomic_signal_fence(std::memory_order_release);
+  s.pendingLength += static_cast<uint32_t>(count);
+  const uint32_t start = s.position;
+  s.position += static_cast<uint32_t>(count);
+  s.size = std::max(s.size, s.position);
+  ReadAheadBuffer& ahead = s.readAhead;
+  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+}
+
+}  // namespace dovrelt
