@@ -179,7 +179,7 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
 void MarkOutputPending() {
   if (g_buffering.anyPending) return;
   g_buffering.anyPending = true;
-  g_buffering.pendingSince = Clock::now();
+  g_buffering.pendingSince = Now();
 }
 
 int WritePendingOutput(ChannelSlot& slot) { return HasPending(slot) ? WritePending(slot) : 0; }

@@ -44,17 +44,12 @@ class WorkFilesTest : public FreshState {
   }
 
   // The cell list as the sheet scan leaves it.
-  std::string WriteCellList(std::initializer_list<Cell> cells) {
+  std::string WriteCellList(std::initializer_list<Cell> cells) { return WriteCellList(std::vector<Cell>(cells)); }
+
+  std::string WriteCellList(const std::vector<Cell>& cells) {
     OpenChannel(base_ + ".txt", OpenMode::NewOutput, ShareDefault, run_channel::kCellListOut, std::nullopt);
     for (const Cell& c : cells) WriteCellListLine(run_channel::kCellListOut, c.x, c.y, c.h);
     CloseChannels({run_channel::kCellListOut});
-    return ReadFileBytes(base_ + ".txt");
-  }
-
-  std::string WriteCellList(const std::vector<Cell>& cells) {
-    OpenChannel(base_ + ".txt", OpenMode::NewOutput, ShareDefault, kCellListChannel, std::nullopt);
-    for (const Cell& c : cells) WriteCellListLine(c.x, c.y, c.h);
-    CloseChannels({kCellListChannel});
     return ReadFileBytes(base_ + ".txt");
   }
 
