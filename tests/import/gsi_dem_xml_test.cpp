@@ -81,7 +81,7 @@ TEST(GsiDemXml, EveryKindGivesItsGridGeometryAndDatum) {
     EXPECT_DOUBLE_EQ(c.west, g.originLon);
     EXPECT_NEAR((c.north - c.south) / c.rows, -g.latStep, 1e-12);
     EXPECT_NEAR((c.east - c.west) / c.cols, g.lonStep, 1e-12);
-    EXPECT_FLOAT_EQ(12.34f, g.At(0, 2));
+    EXPECT_DOUBLE_EQ(1234, g.At(0, 2));
     EXPECT_TRUE(std::isnan(g.At(0, 3)));  // after the last tuple
   }
 }
@@ -99,8 +99,8 @@ TEST(GsiDemXml, TuplesStartAtTheStartPointAndMarkNoData) {
   ASSERT_EQ(1u, grids.size());
   const SourceGrid& g = grids[0];
   std::vector<float> expected = {NAN, NAN, NAN, NAN,   //
-                                 NAN, NAN, 1.5, 2.5,   //
-                                 NAN, NAN, 3.25, NAN};
+                                 NAN, NAN, 150, 250,   //
+                                 NAN, NAN, 325, NAN};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     if (std::isnan(expected[i])) EXPECT_TRUE(std::isnan(g.values[i])) << g.values[i];
@@ -123,7 +123,7 @@ TEST(GsiDemXml, PiecesThatSplitLinesAndCharactersReadTheSame) {
       if (std::isnan(whole[0].values[i])) EXPECT_TRUE(std::isnan(split[0].values[i])) << i;
       else EXPECT_EQ(whole[0].values[i], split[0].values[i]) << i;
     }
-    EXPECT_FLOAT_EQ(7.5f, split[0].values[8]);
+    EXPECT_DOUBLE_EQ(750, split[0].values[8]);
   }
 }
 
@@ -147,9 +147,9 @@ TEST(GsiDemXml, ShiftJisFilesReadLikeUtf8Ones) {
   std::vector<SourceGrid> grids = Read(sjis, 5);
   ASSERT_EQ(1u, grids.size());
   EXPECT_TRUE(std::isnan(grids[0].values[0]));
-  EXPECT_FLOAT_EQ(4.5f, grids[0].values[1]);
+  EXPECT_DOUBLE_EQ(450, grids[0].values[1]);
   EXPECT_TRUE(std::isnan(grids[0].values[2]));
-  EXPECT_FLOAT_EQ(2.0f, grids[0].values[3]);
+  EXPECT_DOUBLE_EQ(200, grids[0].values[3]);
   EXPECT_EQ("DEM10", grids[0].kind);  // from 10mメッシュ in the type element
 }
 

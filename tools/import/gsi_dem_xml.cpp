@@ -329,7 +329,7 @@ void GsiDemXmlReader::TupleLine(std::string_view line) {
     return;
   }
   bool noData = value <= -9998.5 || type == "データなし" || type == "海水面" || type == "海水底面";
-  s.tuples.push_back(noData ? SourceGrid::NoData() : static_cast<float>(value));
+  s.tuples.push_back(noData ? static_cast<float>(SourceGrid::NoData()) : static_cast<float>(std::round(value * 100)));
 }
 
 void GsiDemXmlReader::FinishDem() {

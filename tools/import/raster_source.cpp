@@ -66,15 +66,15 @@ SourceGrid ReadRaster(const std::string& path, const std::string& label) {
   GDALRasterBandH band = GDALGetRasterBand(dataset.get(), 1);
   int hasNoData = 0;
   double noData = GDALGetRasterNoDataValue(band, &hasNoData);
-  float noDataAsRead = static_cast<float>(noData);
+  double noDataAsRead = noData;
   grid.values.resize(static_cast<size_t>(grid.rows) * grid.cols);
-  if (GDALRasterIO(band, GF_Read, 0, 0, grid.cols, grid.rows, grid.values.data(), grid.cols, grid.rows, GDT_Float32,
+  if (GDALRasterIO(band, GF_Read, 0, 0, grid.cols, grid.rows, grid.values.data(), grid.cols, grid.rows, GDT_Float64,
                    0, 0) != CE_None)
     throw ImportError(label + ": read error: " + CPLGetLastErrorMsg());
   // The JDEM driver gives a CD's "-9999" as -999.9 m and declares no value for it.
-  float lowest = grid.kind == "JDEM" ? -999.85f : -9998.5f;
-  for (float& v : grid.values)
-    if (std::isnan(v) || (hasNoData && v == noDataAsRead) || v <= lowest) v = SourceGrid::NoData();
+  double lowest = grid.kind == "JDEM" ? -999.85 : -9998.5;
+  for (double& v : grid.values)
+    v = std::isnan(v) || (hasNoData && v == noDataAsRead) || v <= lowest ? SourceGrid::NoData() : v * 100;
   return grid;
 }
 

@@ -118,7 +118,7 @@ long SheetResampler::Add(const SourceGrid& grid) {
 
 long SheetResampler::AddMean(const SourceGrid& grid, DatumShift& shift) {
   std::vector<double> lon(static_cast<size_t>(grid.cols)), lat(static_cast<size_t>(grid.cols));
-  std::vector<float> value(static_cast<size_t>(grid.cols));
+  std::vector<double> value(static_cast<size_t>(grid.cols));
   long added = 0;
   Sheet lastSheet{-1, -1};
   SheetCells* last = nullptr;
@@ -126,7 +126,7 @@ long SheetResampler::AddMean(const SourceGrid& grid, DatumShift& shift) {
     int n = 0;
     double centreLat = grid.originLat + (r + 0.5) * grid.latStep;
     for (int c = 0; c < grid.cols; ++c) {
-      float v = grid.At(r, c);
+      double v = grid.At(r, c);
       if (std::isnan(v)) continue;
       lon[n] = grid.originLon + (c + 0.5) * grid.lonStep;
       lat[n] = centreLat;
@@ -202,7 +202,7 @@ long SheetResampler::AddNearest(const SourceGrid& grid, DatumShift& shift) {
       double c = std::floor((lon[i] - grid.originLon) / grid.lonStep);
       double r = std::floor((lat[i] - grid.originLat) / grid.latStep);
       if (!(c >= 0 && c < grid.cols && r >= 0 && r < grid.rows)) continue;
-      float v = grid.At(static_cast<int>(r), static_cast<int>(c));
+      double v = grid.At(static_cast<int>(r), static_cast<int>(c));
       if (std::isnan(v)) continue;
       TargetCell cell{gr, gc0 + static_cast<long>(i)};
       Sheet sheet = SheetOf(cell);
@@ -228,7 +228,7 @@ void SheetResampler::Tenths(const SheetCells& cells, int* out) {
       out[i] = mesh_cd::kNoData;
       continue;
     }
-    double metres = cells.sum[i] / cells.count[i];
+    double metres = cells.sum[i] / cells.count[i] / 100;
     out[i] = static_cast<int>(std::floor(metres * 10.0 + 0.5));
   }
 }

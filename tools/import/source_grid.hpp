@@ -25,10 +25,13 @@ struct SourceGrid {
   // originLat + (r + 1) × latStep and longitude likewise, in degrees.
   double originLat = 0, originLon = 0, latStep = 0, lonStep = 0;
   int rows = 0, cols = 0;
-  std::vector<float> values;  // rows × cols, row 0 first; NaN: no data
+  // Elevations in hundredths of a metre, rows × cols, row 0 first; NaN: no
+  // data. GSI's two-decimal text is exact in this unit; rasters give metres
+  // × 100.
+  std::vector<double> values;
 
-  float At(int r, int c) const { return values[static_cast<size_t>(r) * cols + c]; }
-  static float NoData() { return std::nanf(""); }
+  double At(int r, int c) const { return values[static_cast<size_t>(r) * cols + c]; }
+  static double NoData() { return std::nan(""); }
 };
 
 }  // namespace dovrelt::import
