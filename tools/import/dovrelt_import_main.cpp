@@ -1,26 +1,31 @@
 // dovrelt-import: lays out today's elevation data (GSI DEM XML files, the ZIP
-// archives GSI hands them out in, and any raster GDAL reads in geographic
-// coordinates) as a data CD folder that Dovrelt reads.
+// archives GSI hands them out in, and any raster GDAL reads) as a data CD
+// folder that Dovrelt reads.
 //
-//   dovrelt-import [--nearest] [--keep-datum] OUTPUT_FOLDER INPUT...
+//   dovrelt-import [--nearest | --centre-mean] [--keep-datum] [--jobs N]
+//                  [--tky2jgd GRID] OUTPUT_FOLDER INPUT...
 //
 // Exit status: 0 at least one sheet written, 1 nothing written (or the
 // output could not be written), 2 bad arguments.
+#include <cpl_conv.h>
 #include <gdal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tools/import/gsi_dem_xml.hpp"
+#include "tools/import/import_tasks.hpp"
 #include "tools/import/raster_source.hpp"
 #include "tools/import/sheet_resampler.hpp"
-#include "tools/import/zip_archive.hpp"
+#include "tools/import/worker_pool.hpp"
 #include "tools/mesh_cd/mesh_cd_writer.hpp"
 
 namespace {
@@ -34,116 +39,115 @@ constexpr const char* kUsage =
     "Writes the sheets that the inputs cover as a data CD folder for Dovrelt:\n"
     "OUTPUT_FOLDER/zumei.csv and OUTPUT_FOLDER/data/NNNN/NNNNNN.mem.\n"
     "INPUT: GSI DEM XML files (DEM5A/5B/5C, DEM10A/10B), ZIP archives of them\n"
-    "(nested archives too), or rasters that GDAL reads in geographic coordinates.\n"
-    "  --nearest     take the source cell at each 50 m cell's centre instead of\n"
-    "                the mean of the source cells inside it\n"
-    "  --keep-datum  keep the source datum (default: carry to the Tokyo datum\n"
-    "                of the CD, EPSG:4301)\n"
-    "  --help        show this text\n";
+    "(nested archives too), or rasters that GDAL reads (projected ones are\n"
+    "warped to geographic coordinates first).\n"
+    "  --nearest       take the source cell at each 50 m cell's centre instead of\n"
+    "                  the area-weighted mean of the source cells it overlaps\n"
+    "  --centre-mean   the plain mean of the source cells whose centres fall in\n"
+    "                  the 50 m cell (the importer's earlier rule)\n"
+    "  --keep-datum    keep the source datum (default: carry to the Tokyo datum\n"
+    "                  of the CD, EPSG:4301)\n"
+    "  --tky2jgd GRID  carry Tokyo <-> JGD2000 by GSI's TKY2JGD grid (an NTv2 or\n"
+    "                  GeoTIFF grid file PROJ reads; also DOVRELT_TKY2JGD)\n"
+    "  --jobs N        read N inputs at once (default: the number of cores)\n"
+    "  --help          show this text\n";
+
+// Progress, memory: a task's order occupies the high bits, its meshes (or
+// a raster's strips) the low ones.
+constexpr int kOrderBits = 24;
+// GDAL's block cache: a raster is read in strips, so a small cache does.
+constexpr int64_t kGdalCacheBytes = int64_t{64} << 20;
 
 struct Options {
-  bool nearest = false;
-  bool keepDatum = false;
+  ResampleMode mode = ResampleMode::kAreaMean;
+  DatumOptions datum;
+  int jobs = 0;
   std::string output;
   std::vector<std::string> inputs;
 };
 
-struct Tally {
-  int files = 0;      // inputs and archive entries read
-  int meshes = 0;     // source grids taken
-  std::vector<std::string> skipped;  // "what: why"
-};
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-bool StartsWithZipMagic(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char magic[4] = {};
-  size_t got = std::fread(magic, 1, 4, file);
-  std::fclose(file);
-  return got == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
-}
-
 // The index's name field: printable ASCII without the characters that end
 // a field (comma, colon) or open a quoted one, at most 60 characters.
-std::string SheetName(const SheetCells& cells) {
+std::string SheetName(const SheetSources& sources) {
   std::string name;
-  for (const std::string& kind : cells.kinds) name += (name.empty() ? "" : "+") + kind;
-  if (!cells.ids.empty()) name += " " + cells.ids.front();
-  if (cells.ids.size() > 1) name += " +" + std::to_string(cells.ids.size() - 1);
+  for (const std::string& kind : sources.kinds) name += (name.empty() ? "" : "+") + kind;
+  if (!sources.ids.empty()) name += " " + *sources.ids.begin();
+  if (sources.ids.size() > 1) name += " +" + std::to_string(sources.ids.size() - 1);
   for (char& c : name)
     if (c < 0x20 || c > 0x7e || c == ',' || c == ':' || c == '"') c = '_';
   if (name.size() > 60) name.resize(60);
   return name;
 }
 
+// What one task gave, reported in task order.
+struct TaskReport {
+  std::ostringstream lines;
+  std::vector<std::string> skipped;
+  int files = 0, grids = 0;
+};
+
 class Importer {
  public:
-  explicit Importer(const Options& options) : options_(options), resampler_(options.nearest, options.keepDatum) {}
+  explicit Importer(const Options& options) : options_(options), resampler_(options.mode) {}
 
-  void ReadInput(const std::string& path, int number, int total) {
-    std::cerr << "dovrelt-import: [" << number << "/" << total << "] " << path << "\n";
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-      Skip(path + ": not a readable file");
-      return;
-    }
-    try {
-      if (EndsWithNoCase(path, ".zip") || StartsWithZipMagic(path)) {
-        ReadZip(path);
-      } else if (EndsWithNoCase(path, ".xml")) {
-        ++tally_.files;
-        int before = tally_.meshes;
-        GsiDemXmlReader::ReadFile(path, path, [&](SourceGrid&& grid) { Take(grid); });
-        if (tally_.meshes == before) Skip(path + ": no DEM element");
-      } else if (IsRaster(path)) {
-        ++tally_.files;
-        Take(ReadRaster(path, path));
-      } else {
-        Skip(path + ": not a GSI DEM XML file, a ZIP archive or a raster GDAL reads");
-      }
-    } catch (const ImportError& e) {
-      Skip(e.what());
-    }
+  void ReadAll() {
+    std::vector<ImportTask> tasks = PlanTasks(options_.inputs);
+    std::vector<TaskReport> reports(tasks.size());
+    const int total = static_cast<int>(options_.inputs.size());
+    int lastInput = 0;
+    RunInOrder(
+        static_cast<int>(tasks.size()), options_.jobs,
+        [&](int i) { RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), reports[static_cast<size_t>(i)]); },
+        [&](int i) {
+          const ImportTask& task = tasks[static_cast<size_t>(i)];
+          TaskReport& report = reports[static_cast<size_t>(i)];
+          if (task.input != lastInput)
+            std::cerr << "dovrelt-import: [" << task.input << "/" << total << "] " << task.path << "\n";
+          lastInput = task.input;
+          std::cerr << report.lines.str();
+          for (std::string& why : report.skipped) skipped_.push_back(std::move(why));
+          files_ += report.files;
+          grids_ += report.grids;
+          report = TaskReport();
+        });
   }
 
   // Writes the sheets and the index; returns the exit status.
   int Finish() {
-    std::vector<std::pair<std::string, const std::pair<const mesh_cd::Sheet, SheetCells>*>> order;
-    for (const auto& entry : resampler_.Sheets())
-      if (entry.second.valid > 0 && mesh_cd::HasCode(entry.first)) order.emplace_back(entry.first.Code(), &entry);
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
     std::string index, error;
     long cells = 0;
     int written = 0;
-    for (const auto& [code, entry] : order) {
-      SheetResampler::Tenths(entry->second, tenths.data());
-      std::string bytes = mesh_cd::SheetFileBytes(entry->first, tenths.data(), years_);
-      if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, entry->first), bytes, error)) {
-        std::cerr << "dovrelt-import: " << error << "\n";
-        return 1;
+    bool failed = false;
+    resampler_.Finish([&](const mesh_cd::Sheet& sheet, const int* tenths, int valid, const SheetSources& sources) {
+      if (failed) return;
+      std::string bytes = mesh_cd::SheetFileBytes(sheet, tenths, years_);
+      if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, sheet), bytes, error)) {
+        failed = true;
+        return;
       }
-      index += mesh_cd::IndexRecord(entry->first, SheetName(entry->second)) + "\r\n";
-      cells += entry->second.valid;
-      ++written;
-      if (written % 25 == 0 || written == static_cast<int>(order.size()))
-        std::cerr << "dovrelt-import: sheets written " << written << "/" << order.size() << "\n";
-    }
-    if (written > 0 && !mesh_cd::WriteWholeFile(fs::path(options_.output) / "zumei.csv", index, error)) {
+      index += mesh_cd::IndexRecord(sheet, SheetName(sources)) + "\r\n";
+      cells += valid;
+      if (++written % 25 == 0) std::cerr << "dovrelt-import: sheets written " << written << "\n";
+    });
+    if (failed || (written > 0 && !mesh_cd::WriteWholeFile(fs::path(options_.output) / "zumei.csv", index, error))) {
       std::cerr << "dovrelt-import: " << error << "\n";
       return 1;
     }
     std::cerr << "dovrelt-import: " << written << " sheets written to " << options_.output << ", " << cells
-              << " cells with data, from " << tally_.meshes << " grids in " << tally_.files << " files; "
-              << tally_.skipped.size() << " skipped\n";
-    for (const std::string& why : tally_.skipped) std::cerr << "  skipped " << why << "\n";
+              << " cells with data, from " << grids_ << " grids in " << files_ << " files; " << skipped_.size()
+              << " skipped\n";
+    std::string byKind;
+    for (const auto& [kind, count] : resampler_.CellsByKind())
+      byKind += (byKind.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    if (!byKind.empty()) std::cerr << "dovrelt-import: cells by source: " << byKind << "\n";
+    const char* method = options_.mode == ResampleMode::kNearest      ? "nearest source cell"
+                         : options_.mode == ResampleMode::kCentreMean ? "mean of the source centres in the cell"
+                                                                       : "area-weighted mean";
+    std::cerr << "dovrelt-import: method: " << method << "; datum: "
+              << (options_.datum.keepDatum ? "kept" : "Tokyo (EPSG:4301), JGD2000/JGD2011 by " +
+                                                          DescribeJgdOperation(options_.datum))
+              << "\n";
+    for (const std::string& why : skipped_) std::cerr << "  skipped " << why << "\n";
     if (written == 0) {
       std::cerr << "dovrelt-import: nothing written: no input had a cell with data\n";
       return 1;
@@ -152,38 +156,76 @@ class Importer {
   }
 
  private:
-  void Skip(const std::string& why) {
-    std::cerr << "dovrelt-import: skipped " << why << "\n";
-    tally_.skipped.push_back(why);
+  // This thread's datum shifts (PROJ's objects are not shared).
+  ShiftCache& Shifts() {
+    thread_local std::unique_ptr<ShiftCache> shifts;
+    if (!shifts) shifts = std::make_unique<ShiftCache>(options_.datum);
+    return *shifts;
   }
 
-  void Take(const SourceGrid& grid) {
-    // A source cell larger than the 50 m cell leaves some cells without a
-    // source centre inside them; the mean leaves those without data.
-    if (!options_.nearest && (std::fabs(grid.latStep) > 1.0 / 2400 || std::fabs(grid.lonStep) > 1.0 / 1600))
-      std::cerr << "dovrelt-import: " << grid.label
-                << ": cells coarser than 50 m; cells with no source centre stay -9999 (--nearest fills them)\n";
-    long cells = resampler_.Add(grid);
-    ++tally_.meshes;
-    std::cerr << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
-              << " source cells, " << cells << " new 50 m cells\n";
-  }
-
-  void ReadZip(const std::string& path) {
-    ZipVisitor visitor;
-    visitor.problem = [&](const std::string& label, const std::string& why) { Skip(label + ": " + why); };
-    visitor.xml = [&](const std::string& label, const std::function<void(const ZipVisitor::Feed&)>& read) {
-      ++tally_.files;
-      int before = tally_.meshes;
-      try {
-        GsiDemXmlReader reader(label, [&](SourceGrid&& grid) { Take(grid); });
-        read([&](const char* bytes, size_t size, bool last) { reader.Feed(bytes, size, last); });
-        if (tally_.meshes == before) Skip(label + ": no DEM element");
-      } catch (const ImportError& e) {
-        Skip(e.what());
-      }
+  void RunTask(const ImportTask& task, uint64_t number, TaskReport& report) {
+    uint64_t order = number << kOrderBits;
+    auto skip = [&](const std::string& why) {
+      report.lines << "dovrelt-import: skipped " << why << "\n";
+      report.skipped.push_back(why);
     };
-    WalkZipArchive(path, path, visitor);
+    try {
+      switch (task.what) {
+        case ImportTask::What::kProblem:
+          skip(task.label + ": " + task.problem);
+          break;
+        case ImportTask::What::kRaster: {
+          ++report.files;
+          long cells = 0;
+          int strips = 0;
+          RasterReading reading = ReadRaster(
+              task.path, task.label, [&](const std::string& identity) { return resampler_.Claim(identity); },
+              [&](const SourceGrid& strip) { cells += resampler_.Add(strip, order + static_cast<uint64_t>(strips++), Shifts()); },
+              [&](int percent) {
+                // Progress goes out at once: a long read should say so.
+                std::string line = "dovrelt-import:   " + task.label + ": " + std::to_string(percent) + "% read\n";
+                std::fputs(line.c_str(), stderr);
+              });
+          ++report.grids;
+          report.lines << "dovrelt-import:   raster " << task.label
+                       << (reading.warped.empty() ? "" : " (" + reading.warped + ")") << ": " << cells
+                       << " 50 m cells given\n";
+          break;
+        }
+        case ImportTask::What::kXml:
+        case ImportTask::What::kZipEntry: {
+          uint64_t meshes = 0;
+          TaskSink sink;
+          sink.file = [&] { ++report.files; };
+          sink.skip = skip;
+          sink.mesh = [&](SourceGrid&& grid) { Take(grid, order + meshes++, report); };
+          ReadXmlTask(task, sink);
+          break;
+        }
+      }
+    } catch (const ImportError& e) {
+      skip(e.what());
+    } catch (const std::exception& e) {
+      // Memory running out for one input must not end the import.
+      skip(task.label + ": " + e.what());
+    }
+  }
+
+  void Take(const SourceGrid& grid, uint64_t order, TaskReport& report) {
+    if (!resampler_.Claim(SheetResampler::IdentityOf(grid))) {
+      report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": given before; counted once\n";
+      return;
+    }
+    // A source cell larger than the 50 m cell leaves some cells without a
+    // source centre inside them; the centre mean leaves those without data.
+    if (options_.mode == ResampleMode::kCentreMean &&
+        (std::fabs(grid.latStep) > 1.0 / 2400 || std::fabs(grid.lonStep) > 1.0 / 1600))
+      report.lines << "dovrelt-import: " << grid.label
+                   << ": cells coarser than 50 m; cells with no source centre stay -9999\n";
+    long cells = resampler_.Add(grid, order, Shifts());
+    ++report.grids;
+    report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
+                 << " source cells, " << cells << " 50 m cells given\n";
   }
 
   // The three year fields of a sheet header (survey, edition, revision on
@@ -199,19 +241,36 @@ class Importer {
   const Options& options_;
   const std::string years_ = ImportYears();
   SheetResampler resampler_;
-  Tally tally_;
+  std::vector<std::string> skipped_;
+  int files_ = 0, grids_ = 0;
 };
 
 bool ParseArguments(int argc, char** argv, Options& options, bool& help) {
   bool endOfOptions = false;
+  bool nearest = false, centre = false;
+  if (const char* grid = std::getenv("DOVRELT_TKY2JGD"); grid != nullptr && *grid) options.datum.tky2jgdGrid = grid;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
       if (arg == "--") endOfOptions = true;
-      else if (arg == "--nearest") options.nearest = true;
-      else if (arg == "--keep-datum") options.keepDatum = true;
+      else if (arg == "--nearest") nearest = true;
+      else if (arg == "--centre-mean" || arg == "--center-mean") centre = true;
+      else if (arg == "--keep-datum") options.datum.keepDatum = true;
       else if (arg == "--help" || arg == "-h") help = true;
-      else {
+      else if ((arg == "--jobs" || arg == "-j" || arg == "--tky2jgd") && i + 1 < argc) {
+        std::string value = argv[++i];
+        if (arg == "--tky2jgd") {
+          options.datum.tky2jgdGrid = value;
+          continue;
+        }
+        char* end = nullptr;
+        long jobs = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || jobs < 1 || jobs > 1024) {
+          std::cerr << "dovrelt-import: --jobs wants a number from 1 to 1024, not " << value << "\n";
+          return false;
+        }
+        options.jobs = static_cast<int>(jobs);
+      } else {
         std::cerr << "dovrelt-import: unknown option " << arg << "\n";
         return false;
       }
@@ -222,6 +281,12 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& help) {
     }
   }
   if (help) return true;
+  if (nearest && centre) {
+    std::cerr << "dovrelt-import: --nearest and --centre-mean exclude each other\n";
+    return false;
+  }
+  options.mode = nearest ? ResampleMode::kNearest : centre ? ResampleMode::kCentreMean : ResampleMode::kAreaMean;
+  if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (options.output.empty() || options.inputs.empty()) {
     std::cerr << "dovrelt-import: give an output folder and at least one input\n";
     return false;
@@ -243,11 +308,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   GDALAllRegister();
+  GDALSetCacheMax64(kGdalCacheBytes);
   int status;
   {
     Importer importer(options);
-    int total = static_cast<int>(options.inputs.size());
-    for (int i = 0; i < total; ++i) importer.ReadInput(options.inputs[static_cast<size_t>(i)], i + 1, total);
+    importer.ReadAll();
     status = importer.Finish();
   }
   GDALDestroy();
