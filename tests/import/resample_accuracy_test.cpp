@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -276,6 +277,71 @@ TEST_F(ResampleAccuracy, AnyNumberOfJobsWritesTheSameBytes) {
     else EXPECT_TRUE(one == Folder(cd)) << "--jobs 8 wrote other bytes";
   }
   EXPECT_GE(one.size(), 3u);
+}
+
+// Rasters that declare more than they hold, each named and skipped or read
+// in bounded memory, and the good file after them imported: a sparse
+// 100000² GeoTIFF (over the cap), a sparse 60000² one with one block of
+// data (read strip by strip, empty strips passed over), a 1 × 1 raster over
+// a whole first-order mesh with --nearest, and one of infinities and
+// heights out of any range.
+TEST_F(ResampleAccuracy, HostileRastersAreSkippedOrBoundedAndTheGoodFileGoesIn) {
+  GDALAllRegister();
+  auto create = [&](const std::string& name, int cols, int rows, double x0, double y0, double step,
+                    const char* const* options) {
+    std::string path = scratch_ / name;
+    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), cols, rows, 1, GDT_Float64,
+                                const_cast<char**>(options));
+    EXPECT_NE(nullptr, d);
+    double gt[6] = {x0, step, 0, y0, 0, -step};
+    GDALSetGeoTransform(d, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 6668);
+    GDALSetSpatialRef(d, srs);
+    OSRDestroySpatialReference(srs);
+    return std::make_pair(path, d);
+  };
+  const char* sparse[] = {"TILED=YES", "SPARSE_OK=TRUE", "BIGTIFF=YES", nullptr};
+  auto [giant, giantSet] = create("giant.tif", 100000, 100000, 128.0, 45.0, 1 / 3600.0, sparse);
+  GDALClose(giantSet);
+  auto [large, largeSet] = create("large.tif", 60000, 60000, 130.0, 40.0, 1 / 9000.0, sparse);
+  GDALSetRasterNoDataValue(GDALGetRasterBand(largeSet, 1), -9999);
+  std::vector<double> block(256 * 256, 42.0);
+  EXPECT_EQ(CE_None, GDALRasterIO(GDALGetRasterBand(largeSet, 1), GF_Write, 30000, 30000, 256, 256, block.data(), 256,
+                                  256, GDT_Float64, 0, 0));
+  GDALClose(largeSet);
+  auto [one, oneSet] = create("one.tif", 1, 1, 138.0, 36.0, 2 / 3.0, nullptr);
+  double value = 12.3;
+  EXPECT_EQ(CE_None, GDALRasterIO(GDALGetRasterBand(oneSet, 1), GF_Write, 0, 0, 1, 1, &value, 1, 1, GDT_Float64, 0, 0));
+  GDALClose(oneSet);
+  auto [wild, wildSet] = create("wild.tif", 4, 1, 139.70, 35.70, 1 / 1600.0, nullptr);
+  double wildValues[4] = {INFINITY, -INFINITY, 3e8, -1e300};
+  EXPECT_EQ(CE_None, GDALRasterIO(GDALGetRasterBand(wildSet, 1), GF_Write, 0, 0, 4, 1, wildValues, 4, 1, GDT_Float64, 0, 0));
+  GDALClose(wildSet);
+  Surface flat{35.70, 139.68, 100.0, 0, 0, 0, 0};
+  std::string good = Input(MeshFileName("53394555", "DEM5A"), MeshXml("53394555", "DEM5A", flat));
+
+  std::string cd = scratch_ / "cd";
+  ImportRun run = RunImporter({"--nearest", cd, giant, large, one, wild, good});
+  ASSERT_EQ(0, run.status) << run.messages;
+  EXPECT_NE(std::string::npos, run.messages.find(giant + ": the raster declares 100000 x 100000 cells")) << run.messages;
+  EXPECT_NE(std::string::npos, run.messages.find("wild.tif: 0 50 m cells given")) << run.messages;
+  EXPECT_EQ(1000, SheetTenths(cd, "533945")[static_cast<size_t>(90 * 200 + 110)]);  // the good mesh
+  // The 1 × 1 raster fills the sheets under it; the block of 42 m of the
+  // large raster (0.4" cells 30000 to 30255 from 40 N, 130 E) gives its
+  // cells, the empty rest of it none.
+  std::string index = ReadFileBytes(cd + "/zumei.csv");
+  EXPECT_NE(std::string::npos, index.find("533800,GTiff one.tif")) << index;
+  EXPECT_NE(std::string::npos, index.find("GTiff large.tif")) << index;
+  EXPECT_LT(std::count(index.begin(), index.end(), '\n'), 70);
+  size_t peak = run.messages.find("peak memory ");
+  ASSERT_NE(std::string::npos, peak) << run.messages;
+  long mib = std::stol(run.messages.substr(peak + 12));
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(mib, 1024);  // the sanitizer's shadow memory on top
+#else
+  EXPECT_LT(mib, 200);
+#endif
 }
 
 }  // namespace

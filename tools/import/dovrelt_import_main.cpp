@@ -9,6 +9,7 @@
 // output could not be written), 2 bad arguments.
 #include <cpl_conv.h>
 #include <gdal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ constexpr const char* kUsage =
 // a raster's strips) the low ones.
 constexpr int kOrderBits = 24;
 // GDAL's block cache: a raster is read in strips, so a small cache does.
-constexpr int64_t kGdalCacheBytes = int64_t{64} << 20;
+constexpr int64_t kGdalCacheBytes = int64_t{16} << 20;
 
 struct Options {
   ResampleMode mode = ResampleMode::kAreaMean;
@@ -147,6 +148,7 @@ class Importer {
               << (options_.datum.keepDatum ? "kept" : "Tokyo (EPSG:4301), JGD2000/JGD2011 by " +
                                                           DescribeJgdOperation(options_.datum))
               << "\n";
+    std::cerr << "dovrelt-import: peak memory " << PeakMemoryMiB() << " MiB\n";
     for (const std::string& why : skipped_) std::cerr << "  skipped " << why << "\n";
     if (written == 0) {
       std::cerr << "dovrelt-import: nothing written: no input had a cell with data\n";
@@ -226,6 +228,13 @@ class Importer {
     ++report.grids;
     report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
                  << " source cells, " << cells << " 50 m cells given\n";
+  }
+
+  // The most memory the process has held so far.
+  static long PeakMemoryMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;  // KiB on Linux
   }
 
   // The three year fields of a sheet header (survey, edition, revision on

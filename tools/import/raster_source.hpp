@@ -19,7 +19,7 @@ namespace dovrelt::import {
 // kStripCells cells (rows × 8 bytes).
 constexpr int64_t kMostRasterCells = int64_t{1} << 32;
 constexpr int kWidestRaster = 1 << 20;
-constexpr int64_t kStripCells = int64_t{1} << 21;
+constexpr int64_t kStripCells = int64_t{1} << 20;
 
 // Whether GDAL recognises the file as a raster.
 bool IsRaster(const std::string& path);
