@@ -41,6 +41,12 @@ long CellHolding(double origin, double step, double a) {
 
 }  // namespace
 
+// Rounds half away from zero, as llround does, for the magnitudes met here
+// (under 2^52), without a library call per source cell.
+static int64_t RoundHalfAway(double x) {
+  return x >= 0 ? static_cast<int64_t>(x + 0.5) : -static_cast<int64_t>(0.5 - x);
+}
+
 // ---- per sheet ---------------------------------------------------------------
 
 // Area and centre mean: weight and sum per cell. Nearest: weight holds the
@@ -89,11 +95,12 @@ bool SheetResampler::Claim(const std::string& identity) {
 }
 
 std::string SheetResampler::IdentityOf(const SourceGrid& grid) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the values' bytes
+  // FNV-1a over the values, a 64-bit word at a time.
+  uint64_t hash = 14695981039346656037ull;
   for (double v : grid.values) {
-    unsigned char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    uint64_t word;
+    std::memcpy(&word, &v, sizeof word);
+    hash = (hash ^ word) * 1099511628211ull;
   }
   char text[256];
   std::snprintf(text, sizeof text, "|%d|%d|%.17g|%.17g|%.17g|%.17g|%016llx", grid.rows, grid.cols, grid.originLat,
@@ -193,7 +200,7 @@ long SheetResampler::AddRow(const SourceGrid& grid, const Placement& p, int cls,
       double v = p.At(grid, j, c);
       if (!(v > kLowestHundredths && v < kHighestHundredths)) continue;
       weight[k] = static_cast<int64_t>(order) + 1;
-      sum[k] = std::llround(v * kValueScale);
+      sum[k] = RoundHalfAway(v * kValueScale);
       ++given;
       continue;
     }
@@ -228,10 +235,10 @@ long SheetResampler::AddRow(const SourceGrid& grid, const Placement& p, int cls,
           double ox = std::min(cx1, p.x0 + static_cast<double>(c + 1) * p.sx) -
                       std::max(cx0, p.x0 + static_cast<double>(c) * p.sx);
           if (ox <= 0) continue;
-          wq = std::llround(ox * oy * kWeightScale);
+          wq = RoundHalfAway(ox * oy * kWeightScale);
         }
         w += wq;
-        s += wq * std::llround(v * kValueScale);
+        s += wq * RoundHalfAway(v * kValueScale);
       }
     }
     if (w == 0) continue;
