@@ -344,5 +344,44 @@ TEST_F(ResampleAccuracy, HostileRastersAreSkippedOrBoundedAndTheGoodFileGoesIn) 
 #endif
 }
 
+// A TKY2JGD grid named by --tky2jgd (or DOVRELT_TKY2JGD) is what carries
+// the datum, and the summary says so: with a grid of no shift at all the
+// sheets are those of --keep-datum, where EPSG:15483 would move them 11".
+TEST_F(ResampleAccuracy, Tky2jgdGridIsUsedWhenNamed) {
+  GDALAllRegister();
+  std::string grid = scratch_ / "zero.gsb";
+  GDALDriverH ntv2 = GDALGetDriverByName("NTv2");
+  ASSERT_NE(nullptr, ntv2);
+  GDALDatasetH d = GDALCreate(ntv2, grid.c_str(), 81, 61, 4, GDT_Float32, nullptr);
+  ASSERT_NE(nullptr, d);
+  double gt[6] = {135.0, 0.125, 0, 38.0, 0, -0.125};  // 135-145 E, 30.5-38 N
+  GDALSetGeoTransform(d, gt);
+  std::vector<float> zeros(81 * 61, 0.0f);
+  for (int b = 1; b <= 4; ++b)
+    ASSERT_EQ(CE_None, GDALRasterIO(GDALGetRasterBand(d, b), GF_Write, 0, 0, 81, 61, zeros.data(), 81, 61, GDT_Float32, 0, 0));
+  GDALClose(d);
+
+  Surface plane{35.70, 139.68, 300.0, 8000.0, -5000.0, 0, 0};
+  std::string xml = Input(MeshFileName("53394555", "DEM5A"), MeshXml("53394555", "DEM5A", plane));
+  std::string kept = scratch_ / "kept", byOption = scratch_ / "option", byEnvironment = scratch_ / "environment";
+  ImportRun a = RunImporter({"--keep-datum", kept, xml});
+  ImportRun b = RunImporter({"--tky2jgd", grid, byOption, xml});
+  ImportRun c;
+  {
+    testing_support::ScopedEnvironment named("DOVRELT_TKY2JGD", grid);
+    c = RunImporter({byEnvironment, xml});
+  }
+  ASSERT_EQ(0, a.status) << a.messages;
+  ASSERT_EQ(0, b.status) << b.messages;
+  ASSERT_EQ(0, c.status) << c.messages;
+  EXPECT_NE(std::string::npos, b.messages.find("by the TKY2JGD grid " + grid)) << b.messages;
+  EXPECT_NE(std::string::npos, c.messages.find("by the TKY2JGD grid " + grid)) << c.messages;
+  EXPECT_EQ(SheetTenths(kept, "533945"), SheetTenths(byOption, "533945"));
+  EXPECT_EQ(SheetTenths(kept, "533945"), SheetTenths(byEnvironment, "533945"));
+  ImportRun missing = RunImporter({"--tky2jgd", scratch_ / "none.gsb", scratch_ / "none", xml});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_NE(std::string::npos, missing.messages.find("none.gsb: not a readable file")) << missing.messages;
+}
+
 }  // namespace
 }  // namespace dovrelt
