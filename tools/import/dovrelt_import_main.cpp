@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,34 +114,53 @@ class Importer {
         });
   }
 
-  // Writes the sheets and the index; returns the exit status.
+  // Writes the sheets (on the worker threads, each its own file) and the
+  // index; returns the exit status.
   int Finish() {
+    std::vector<mesh_cd::Sheet> order = resampler_.SheetOrder();
+    struct Written {
+      int valid = 0;
+      std::string name, error;
+      std::map<std::string, long> byKind;
+    };
+    std::vector<Written> sheets(order.size());
     std::string index, error;
+    std::map<std::string, long> byKind;
     long cells = 0;
     int written = 0;
-    bool failed = false;
-    resampler_.Finish([&](const mesh_cd::Sheet& sheet, const int* tenths, int valid, const SheetSources& sources) {
-      if (failed) return;
-      std::string bytes = mesh_cd::SheetFileBytes(sheet, tenths, years_);
-      if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, sheet), bytes, error)) {
-        failed = true;
-        return;
-      }
-      index += mesh_cd::IndexRecord(sheet, SheetName(sources)) + "\r\n";
-      cells += valid;
-      if (++written % 25 == 0) std::cerr << "dovrelt-import: sheets written " << written << "\n";
-    });
-    if (failed || (written > 0 && !mesh_cd::WriteWholeFile(fs::path(options_.output) / "zumei.csv", index, error))) {
+    RunInOrder(
+        static_cast<int>(order.size()), options_.jobs,
+        [&](int i) {
+          Written& out = sheets[static_cast<size_t>(i)];
+          const mesh_cd::Sheet& sheet = order[static_cast<size_t>(i)];
+          std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
+          SheetSources sources;
+          out.valid = resampler_.TakeSheet(sheet, tenths.data(), sources, out.byKind);
+          if (out.valid == 0) return;
+          out.name = SheetName(sources);
+          std::string bytes = mesh_cd::SheetFileBytes(sheet, tenths.data(), years_);
+          if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, sheet), bytes, out.error)) out.valid = -1;
+        },
+        [&](int i) {
+          Written& out = sheets[static_cast<size_t>(i)];
+          if (out.valid < 0 && error.empty()) error = out.error;
+          if (out.valid <= 0) return;
+          index += mesh_cd::IndexRecord(order[static_cast<size_t>(i)], out.name) + "\r\n";
+          cells += out.valid;
+          for (const auto& [kind, count] : out.byKind) byKind[kind] += count;
+          if (++written % 25 == 0) std::cerr << "dovrelt-import: sheets written " << written << "\n";
+        });
+    if (!error.empty() ||
+        (written > 0 && !mesh_cd::WriteWholeFile(fs::path(options_.output) / "zumei.csv", index, error))) {
       std::cerr << "dovrelt-import: " << error << "\n";
       return 1;
     }
     std::cerr << "dovrelt-import: " << written << " sheets written to " << options_.output << ", " << cells
               << " cells with data, from " << grids_ << " grids in " << files_ << " files; " << skipped_.size()
               << " skipped\n";
-    std::string byKind;
-    for (const auto& [kind, count] : resampler_.CellsByKind())
-      byKind += (byKind.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-    if (!byKind.empty()) std::cerr << "dovrelt-import: cells by source: " << byKind << "\n";
+    std::string kinds;
+    for (const auto& [kind, count] : byKind) kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    if (!kinds.empty()) std::cerr << "dovrelt-import: cells by source: " << kinds << "\n";
     const char* method = options_.mode == ResampleMode::kNearest      ? "nearest source cell"
                          : options_.mode == ResampleMode::kCentreMean ? "mean of the source centres in the cell"
                                                                        : "area-weighted mean";

@@ -269,52 +269,65 @@ long SheetResampler::AddRow(const SourceGrid& grid, const Placement& p, int cls,
 
 // ---- writing -------------------------------------------------------------------
 
+std::vector<mesh_cd::Sheet> SheetResampler::SheetOrder() {
+  // Classes finest first, then by kind.
+  ranked_.assign(classes_.begin(), classes_.end());
+  std::sort(ranked_.begin(), ranked_.end());
+  std::vector<std::pair<std::string, mesh_cd::Sheet>> codes;
+  for (const auto& entry : sheets_) codes.emplace_back(entry.first.Code(), entry.first);
+  std::sort(codes.begin(), codes.end());
+  std::vector<mesh_cd::Sheet> order;
+  for (const auto& entry : codes) order.push_back(entry.second);
+  return order;
+}
+
+int SheetResampler::TakeSheet(const mesh_cd::Sheet& sheet, int* tenths, SheetSources& sources,
+                              std::map<std::string, long>& cellsByKind) {
+  auto found = sheets_.find(sheet);
+  if (found == sheets_.end() || !found->second) return 0;
+  std::unique_ptr<SheetCells> cells = std::move(found->second);
+  std::vector<const ClassCells*> layers;
+  std::vector<const std::string*> kinds;
+  for (const auto& [key, cls] : ranked_) {
+    auto layer = cells->classes.find(cls);
+    if (layer == cells->classes.end()) continue;
+    layers.push_back(&layer->second);
+    kinds.push_back(&key.second);
+  }
+  const int64_t half = static_cast<int64_t>(kCellAreaUnits * kWeightScale);  // twice the weight of half a cell
+  std::vector<long> won(layers.size(), 0);
+  int valid = 0;
+  for (int i = 0; i < kSheetCells; ++i) {
+    tenths[i] = mesh_cd::kNoData;
+    for (size_t l = 0; l < layers.size(); ++l) {
+      int64_t w = layers[l]->weight[static_cast<size_t>(i)], s = layers[l]->sum[static_cast<size_t>(i)];
+      bool has = mode_ == ResampleMode::kAreaMean ? 2 * w >= half : w > 0;
+      if (!has) continue;
+      int64_t den = mode_ == ResampleMode::kNearest ? static_cast<int64_t>(kValueScale)
+                                                    : w * static_cast<int64_t>(kValueScale);
+      tenths[i] = static_cast<int>(TenthsOfHundredths(s, den));
+      ++won[l];
+      ++valid;
+      break;
+    }
+  }
+  sources.ids = cells->ids;
+  for (size_t l = 0; l < layers.size(); ++l)
+    if (won[l] > 0) {
+      sources.kinds.insert(*kinds[l]);
+      cellsByKind[*kinds[l]] += won[l];
+    }
+  return valid;
+}
+
 void SheetResampler::Finish(const std::function<void(const mesh_cd::Sheet&, const int*, int, const SheetSources&)>&
                                 take) {
-  // Classes finest first, then by kind.
-  std::vector<std::pair<std::pair<double, std::string>, int>> ranked(classes_.begin(), classes_.end());
-  std::sort(ranked.begin(), ranked.end());
-  std::vector<std::pair<std::string, mesh_cd::Sheet>> order;
-  for (const auto& entry : sheets_) order.emplace_back(entry.first.Code(), entry.first);
-  std::sort(order.begin(), order.end());
   std::vector<int> tenths(kSheetCells);
-  const int64_t half = static_cast<int64_t>(kCellAreaUnits * kWeightScale);  // twice the weight of half a cell
-  for (const auto& [code, sheet] : order) {
-    std::unique_ptr<SheetCells> cells = std::move(sheets_[sheet]);
-    sheets_.erase(sheet);
-    std::vector<const ClassCells*> layers;
-    std::vector<std::string> kinds;
-    for (const auto& [key, cls] : ranked) {
-      auto found = cells->classes.find(cls);
-      if (found == cells->classes.end()) continue;
-      layers.push_back(&found->second);
-      kinds.push_back(key.second);
-    }
-    std::vector<long> won(layers.size(), 0);
-    int valid = 0;
-    for (int i = 0; i < kSheetCells; ++i) {
-      tenths[static_cast<size_t>(i)] = mesh_cd::kNoData;
-      for (size_t l = 0; l < layers.size(); ++l) {
-        int64_t w = layers[l]->weight[static_cast<size_t>(i)], s = layers[l]->sum[static_cast<size_t>(i)];
-        bool has = mode_ == ResampleMode::kAreaMean ? 2 * w >= half : w > 0;
-        if (!has) continue;
-        int64_t den = mode_ == ResampleMode::kNearest ? static_cast<int64_t>(kValueScale)
-                                                      : w * static_cast<int64_t>(kValueScale);
-        tenths[static_cast<size_t>(i)] = static_cast<int>(TenthsOfHundredths(s, den));
-        ++won[l];
-        ++valid;
-        break;
-      }
-    }
-    if (valid == 0) continue;
+  std::map<std::string, long> byKind;
+  for (const mesh_cd::Sheet& sheet : SheetOrder()) {
     SheetSources sources;
-    sources.ids = cells->ids;
-    for (size_t l = 0; l < layers.size(); ++l)
-      if (won[l] > 0) {
-        sources.kinds.insert(kinds[l]);
-        cellsByKind_[kinds[l]] += won[l];
-      }
-    take(sheet, tenths.data(), valid, sources);
+    int valid = TakeSheet(sheet, tenths.data(), sources, byKind);
+    if (valid > 0) take(sheet, tenths.data(), valid, sources);
   }
 }
 

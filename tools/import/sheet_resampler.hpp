@@ -87,14 +87,19 @@ class SheetResampler {
   // placed.
   long Add(const SourceGrid& grid, uint64_t order, ShiftCache& shifts);
 
-  // The written sheets in code order: their cells in tenths of a metre
-  // (row 1 first, kNoData where there is none) and their sources. Frees
-  // each sheet's sums as it goes.
+  // After the last Add: the sheets that received anything, in code order.
+  std::vector<mesh_cd::Sheet> SheetOrder();
+  // One of them in tenths of a metre (row 1 first, kNoData where there is
+  // none), its sources and the cells each kind gave; returns the cells with
+  // data. Frees the sheet's sums. Different sheets may be taken on
+  // different threads at once.
+  int TakeSheet(const mesh_cd::Sheet& sheet, int* tenths, SheetSources& sources,
+                std::map<std::string, long>& cellsByKind);
+
+  // Both of the above for every sheet, in code order; `take` sees each
+  // sheet with data.
   void Finish(const std::function<void(const mesh_cd::Sheet&, const int* tenths, int valid,
                                        const SheetSources&)>& take);
-
-  // Cells each source kind gave, counted by Finish.
-  const std::map<std::string, long>& CellsByKind() const { return cellsByKind_; }
 
  private:
   struct ClassCells;
@@ -110,7 +115,7 @@ class SheetResampler {
   std::set<std::string> claimed_;
   std::map<std::pair<double, std::string>, int> classes_;
   std::map<mesh_cd::Sheet, std::unique_ptr<SheetCells>> sheets_;
-  std::map<std::string, long> cellsByKind_;
+  std::vector<std::pair<std::pair<double, std::string>, int>> ranked_;  // classes, finest first
 };
 
 }  // namespace dovrelt::import
