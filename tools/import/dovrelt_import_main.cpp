@@ -178,14 +178,10 @@ class Importer {
   }
 
  private:
-  // This thread's datum shifts (PROJ's objects are not shared).
-  ShiftCache& Shifts() {
-    thread_local std::unique_ptr<ShiftCache> shifts;
-    if (!shifts) shifts = std::make_unique<ShiftCache>(options_.datum);
-    return *shifts;
-  }
-
   void RunTask(const ImportTask& task, uint64_t number, TaskReport& report) {
+    // The task's own datum shifts: PROJ's objects are not shared between
+    // threads, and none outlives the task.
+    ShiftCache shifts(options_.datum);
     uint64_t order = number << kOrderBits;
     auto skip = [&](const std::string& why) {
       report.lines << "dovrelt-import: skipped " << why << "\n";
@@ -202,7 +198,7 @@ class Importer {
           int strips = 0;
           RasterReading reading = ReadRaster(
               task.path, task.label, [&](const std::string& identity) { return resampler_.Claim(identity); },
-              [&](const SourceGrid& strip) { cells += resampler_.Add(strip, order + static_cast<uint64_t>(strips++), Shifts()); },
+              [&](const SourceGrid& strip) { cells += resampler_.Add(strip, order + static_cast<uint64_t>(strips++), shifts); },
               [&](int percent) {
                 // Progress goes out at once: a long read should say so.
                 std::string line = "dovrelt-import:   " + task.label + ": " + std::to_string(percent) + "% read\n";
@@ -220,7 +216,7 @@ class Importer {
           TaskSink sink;
           sink.file = [&] { ++report.files; };
           sink.skip = skip;
-          sink.mesh = [&](SourceGrid&& grid) { Take(grid, order + meshes++, report); };
+          sink.mesh = [&](SourceGrid&& grid) { Take(grid, order + meshes++, shifts, report); };
           ReadXmlTask(task, sink);
           break;
         }
@@ -233,7 +229,7 @@ class Importer {
     }
   }
 
-  void Take(const SourceGrid& grid, uint64_t order, TaskReport& report) {
+  void Take(const SourceGrid& grid, uint64_t order, ShiftCache& shifts, TaskReport& report) {
     if (!resampler_.Claim(SheetResampler::IdentityOf(grid))) {
       report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": given before; counted once\n";
       return;
@@ -244,7 +240,7 @@ class Importer {
         (std::fabs(grid.latStep) > 1.0 / 2400 || std::fabs(grid.lonStep) > 1.0 / 1600))
       report.lines << "dovrelt-import: " << grid.label
                    << ": cells coarser than 50 m; cells with no source centre stay -9999\n";
-    long cells = resampler_.Add(grid, order, Shifts());
+    long cells = resampler_.Add(grid, order, shifts);
     ++report.grids;
     report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
                  << " source cells, " << cells << " 50 m cells given\n";
