@@ -5,12 +5,17 @@
 #include "tools/import/sheet_resampler.hpp"
 
 #include <gtest/gtest.h>
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/import/datum_shift.hpp"
 #include "tools/import/tenths_rounding.hpp"
 
 namespace dovrelt::import {
@@ -178,6 +183,36 @@ TEST(SheetResampler, NearestTakesTheSourceGivenFirstWithinAClass) {
     });
     EXPECT_EQ(10, got);
   }
+}
+
+// The interpolated shift against EPSG:15483 itself, at cell centres all
+// over sheets from Hokkaido to Okinawa: within 1 mm.
+TEST(SheetResampler, LatticeShiftStaysWithinAMillimetreOfTheOperation) {
+  DatumOptions carry;
+  DatumShift shift("EPSG:6668", carry);
+  PJ_CONTEXT* context = proj_context_create();
+  PJ* raw = proj_create(context, "urn:ogc:def:coordinateOperation:EPSG::15483");
+  ASSERT_NE(nullptr, raw);
+  PJ* op = proj_normalize_for_visualization(context, raw);
+  proj_destroy(raw);
+  double worst = 0;
+  for (const char* code : {"644142", "533945", "503033", "392725"}) {
+    mesh_cd::Sheet sheet = *mesh_cd::ParseCode(code);
+    for (int i = 0; i < kCellsPerSide; i += 7)
+      for (int j = 0; j < kCellsPerSide; j += 3) {
+        long gr = static_cast<long>(sheet.lat) * kCellsPerSide + i, gc = static_cast<long>(sheet.lon) * kCellsPerSide + j;
+        double dx, dy;
+        ASSERT_TRUE(shift.ShiftAt(gr, gc, dx, dy));
+        double lon = 100.0 + (gc + 0.5) * 45.0 / 72000.0, lat = (gr + 0.5) * 30.0 / 72000.0;
+        PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lon, lat, 0, 0));
+        double ex = (c.xy.x - lon) * 72000.0, ey = (c.xy.y - lat) * 72000.0;
+        // A unit (0.05") is 1.54 m of latitude, less of longitude.
+        worst = std::max(worst, std::hypot(dx - ex, dy - ey) * 1.55);
+      }
+  }
+  EXPECT_LT(worst, 0.001);
+  proj_destroy(op);
+  proj_context_destroy(context);
 }
 
 }  // namespace
