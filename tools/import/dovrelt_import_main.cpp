@@ -135,11 +135,16 @@ class Importer {
           const mesh_cd::Sheet& sheet = order[static_cast<size_t>(i)];
           std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
           SheetSources sources;
-          out.valid = resampler_.TakeSheet(sheet, tenths.data(), sources, out.byKind);
-          if (out.valid == 0) return;
-          out.name = SheetName(sources);
-          std::string bytes = mesh_cd::SheetFileBytes(sheet, tenths.data(), years_);
-          if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, sheet), bytes, out.error)) out.valid = -1;
+          try {
+            out.valid = resampler_.TakeSheet(sheet, tenths.data(), sources, out.byKind);
+            if (out.valid == 0) return;
+            out.name = SheetName(sources);
+            std::string bytes = mesh_cd::SheetFileBytes(sheet, tenths.data(), years_);
+            if (!mesh_cd::WriteWholeFile(mesh_cd::SheetPath(options_.output, sheet), bytes, out.error)) out.valid = -1;
+          } catch (const std::exception& e) {
+            out.valid = -1;
+            out.error = "sheet " + sheet.Code() + ": " + e.what();
+          }
         },
         [&](int i) {
           Written& out = sheets[static_cast<size_t>(i)];
