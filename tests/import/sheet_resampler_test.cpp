@@ -48,8 +48,9 @@ SourceGrid Grid(double x, double y, double sx, double sy, int cols, int rows, st
 }
 
 // The written tenths per sheet code, row 1 (north) first.
-std::map<std::string, std::vector<int>> Resample(ResampleMode mode, const std::vector<SourceGrid>& grids) {
-  SheetResampler resampler(mode);
+std::map<std::string, std::vector<int>> Resample(ResampleMode mode, const std::vector<SourceGrid>& grids,
+                                                 size_t budget = kDefaultSumsBudget) {
+  SheetResampler resampler(mode, budget);
   DatumOptions keep;
   keep.keepDatum = true;
   ShiftCache shifts(keep);
@@ -213,6 +214,25 @@ TEST(SheetResampler, LatticeShiftStaysWithinAMillimetreOfTheOperation) {
   EXPECT_LT(worst, 0.001);
   proj_destroy(op);
   proj_context_destroy(context);
+}
+
+// Sums set aside to the file when over the budget come back whole: the
+// same sheets as with room for everything, in every method, for grids
+// that come back to sheets already set aside.
+TEST(SheetResampler, SumsSetAsideComeBackWhole) {
+  std::vector<SourceGrid> grids;
+  for (int i = 0; i < 6; ++i) {
+    std::vector<double> values(static_cast<size_t>(40 * 30));
+    for (size_t k = 0; k < values.size(); ++k) values[k] = static_cast<double>((k * 37 + i * 101) % 5000);
+    // Strips across four sheets, every other one on the sheets of the first.
+    grids.push_back(Grid(-4000 + (i % 2) * 45, -300 + i * 7, 200, 20, 40, 30, values, "DEM5A", "g" + std::to_string(i)));
+  }
+  for (ResampleMode mode : {ResampleMode::kAreaMean, ResampleMode::kCentreMean, ResampleMode::kNearest}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto roomy = Resample(mode, grids), tight = Resample(mode, grids, 1);
+    EXPECT_GE(roomy.size(), 4u);
+    EXPECT_TRUE(roomy == tight);
+  }
 }
 
 }  // namespace

@@ -52,15 +52,32 @@ static int64_t RoundHalfAway(double x) {
 // Area and centre mean: weight and sum per cell. Nearest: weight holds the
 // order + 1 of the grid that gave the value (0: none) and sum the value.
 struct SheetResampler::ClassCells {
-  std::vector<int64_t> weight = std::vector<int64_t>(kSheetCells, 0);
-  std::vector<int64_t> sum = std::vector<int64_t>(kSheetCells, 0);
+  struct Item {
+    int64_t weight, sum;
+  };
+  std::vector<Item> cells = std::vector<Item>(kSheetCells, Item{0, 0});
 };
+
+namespace {
+
+// Adds `from` into `into` by the method's rule.
+void Merge(ResampleMode mode, int64_t& weight, int64_t& sum, int64_t fromWeight, int64_t fromSum) {
+  if (fromWeight == 0) return;
+  if (mode == ResampleMode::kNearest) {
+    if (weight == 0 || fromWeight < weight) weight = fromWeight, sum = fromSum;
+  } else {
+    weight += fromWeight;
+    sum += fromSum;
+  }
+}
+
+}  // namespace
 
 struct SheetResampler::SheetCells {
   std::mutex lock;
   std::map<int, ClassCells> classes;
-  std::map<int, std::string> kinds;  // class -> kind
-  std::set<std::string> ids;
+  bool setAside = false;           // its sums went to the file: take a new one
+  std::atomic<uint64_t> touched{0};
 };
 
 // A source grid in units, turned south-up: column c spans x0 + c sx to
@@ -86,8 +103,12 @@ DatumShift& ShiftCache::For(const std::string& crs) {
   return *shifts_.emplace(crs, std::make_unique<DatumShift>(crs, options_)).first->second;
 }
 
-SheetResampler::SheetResampler(ResampleMode mode) : mode_(mode) {}
-SheetResampler::~SheetResampler() = default;
+SheetResampler::SheetResampler(ResampleMode mode, size_t sumsBudget)
+    : mode_(mode), budgetLayers_(std::max<size_t>(1, sumsBudget / sizeof(ClassCells::Item) / kSheetCells)) {}
+
+SheetResampler::~SheetResampler() {
+  if (aside_ != nullptr) std::fclose(aside_);
+}
 
 bool SheetResampler::Claim(const std::string& identity) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -114,11 +135,50 @@ int SheetResampler::ClassOf(const SourceGrid& grid, double cellArea) {
   return it->second;
 }
 
-SheetResampler::SheetCells& SheetResampler::Sheet(const mesh_cd::Sheet& sheet) {
+std::shared_ptr<SheetResampler::SheetCells> SheetResampler::Sheet(const mesh_cd::Sheet& sheet, const std::string& id) {
   std::lock_guard<std::mutex> hold(lock_);
+  ids_[sheet].insert(id);
   auto& cells = sheets_[sheet];
-  if (!cells) cells = std::make_unique<SheetCells>();
-  return *cells;
+  if (!cells) cells = std::make_shared<SheetCells>();
+  return cells;
+}
+
+// Sets aside the sheets touched longest ago until half the budget is left.
+void SheetResampler::SetAsideIfOverBudget() {
+  if (layers_ <= budgetLayers_) return;
+  std::lock_guard<std::mutex> one(asideLock_);
+  if (layers_ <= budgetLayers_) return;
+  if (aside_ == nullptr && (aside_ = std::tmpfile()) == nullptr)
+    throw ImportError("no temporary file to set the sums of sheets aside in");
+  std::vector<std::pair<uint64_t, mesh_cd::Sheet>> oldest;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& [sheet, cells] : sheets_) oldest.emplace_back(cells->touched.load(), sheet);
+  }
+  std::sort(oldest.begin(), oldest.end());
+  for (const auto& entry : oldest) {
+    if (layers_ <= budgetLayers_ / 2) break;
+    std::shared_ptr<SheetCells> cells;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto found = sheets_.find(entry.second);
+      if (found == sheets_.end()) continue;
+      cells = std::move(found->second);
+      sheets_.erase(found);
+    }
+    std::lock_guard<std::mutex> hold(cells->lock);
+    cells->setAside = true;
+    for (auto& [cls, layer] : cells->classes) {
+      if (std::fseek(aside_, 0, SEEK_END) != 0) throw ImportError("cannot set the sums of a sheet aside");
+      long long at = std::ftell(aside_);
+      size_t bytes = layer.cells.size() * sizeof(ClassCells::Item);
+      if (std::fwrite(layer.cells.data(), 1, bytes, aside_) != bytes)
+        throw ImportError("no room to set the sums of a sheet aside");
+      setAside_.emplace(entry.second, std::make_pair(cls, at));
+      --layers_;
+    }
+    cells->classes.clear();
+  }
 }
 
 // ---- adding a grid -------------------------------------------------------------
@@ -176,6 +236,7 @@ long SheetResampler::Add(const SourceGrid& grid, uint64_t order, ShiftCache& shi
       long b = std::min(gc1, (a / kCellsPerSide + 1) * kCellsPerSide - 1);
       given += AddRow(grid, p, cls, order, shift, gr, a, b);
     }
+  SetAsideIfOverBudget();
   return given;
 }
 
@@ -248,21 +309,20 @@ long SheetResampler::AddRow(const SourceGrid& grid, const Placement& p, int cls,
   if (given == 0) return 0;
 
   mesh_cd::Sheet sheet{static_cast<int>(gr / kCellsPerSide), static_cast<int>(gc0 / kCellsPerSide)};
-  SheetCells& cells = Sheet(sheet);
-  std::lock_guard<std::mutex> hold(cells.lock);
-  ClassCells& into = cells.classes[cls];
-  cells.kinds.emplace(cls, grid.kind);
-  cells.ids.insert(grid.id);
-  size_t row = static_cast<size_t>(kCellsPerSide - 1 - gr % kCellsPerSide) * kCellsPerSide;
-  for (long gc = gc0; gc <= gc1; ++gc) {
-    size_t k = static_cast<size_t>(gc - gc0), at = row + static_cast<size_t>(gc % kCellsPerSide);
-    if (weight[k] == 0) continue;
-    if (mode_ == ResampleMode::kNearest) {
-      if (into.weight[at] == 0 || weight[k] < into.weight[at]) into.weight[at] = weight[k], into.sum[at] = sum[k];
-    } else {
-      into.weight[at] += weight[k];
-      into.sum[at] += sum[k];
+  for (;;) {
+    std::shared_ptr<SheetCells> cells = Sheet(sheet, grid.id);
+    std::lock_guard<std::mutex> hold(cells->lock);
+    if (cells->setAside) continue;  // gone to the file meanwhile: a new one
+    cells->touched = ++clock_;
+    auto [layer, added] = cells->classes.try_emplace(cls);
+    if (added) ++layers_;
+    std::vector<ClassCells::Item>& into = layer->second.cells;
+    size_t row = static_cast<size_t>(kCellsPerSide - 1 - gr % kCellsPerSide) * kCellsPerSide;
+    for (long gc = gc0; gc <= gc1; ++gc) {
+      size_t k = static_cast<size_t>(gc - gc0), at = row + static_cast<size_t>(gc % kCellsPerSide);
+      Merge(mode_, into[at].weight, into[at].sum, weight[k], sum[k]);
     }
+    break;
   }
   return given;
 }
@@ -274,7 +334,7 @@ std::vector<mesh_cd::Sheet> SheetResampler::SheetOrder() {
   ranked_.assign(classes_.begin(), classes_.end());
   std::sort(ranked_.begin(), ranked_.end());
   std::vector<std::pair<std::string, mesh_cd::Sheet>> codes;
-  for (const auto& entry : sheets_) codes.emplace_back(entry.first.Code(), entry.first);
+  for (const auto& entry : ids_) codes.emplace_back(entry.first.Code(), entry.first);
   std::sort(codes.begin(), codes.end());
   std::vector<mesh_cd::Sheet> order;
   for (const auto& entry : codes) order.push_back(entry.second);
@@ -283,9 +343,25 @@ std::vector<mesh_cd::Sheet> SheetResampler::SheetOrder() {
 
 int SheetResampler::TakeSheet(const mesh_cd::Sheet& sheet, int* tenths, SheetSources& sources,
                               std::map<std::string, long>& cellsByKind) {
+  std::shared_ptr<SheetCells> cells;
   auto found = sheets_.find(sheet);
-  if (found == sheets_.end() || !found->second) return 0;
-  std::unique_ptr<SheetCells> cells = std::move(found->second);
+  if (found != sheets_.end()) cells = std::move(found->second);
+  if (!cells) cells = std::make_shared<SheetCells>();
+  // The sums set aside, added back.
+  auto range = setAside_.equal_range(sheet);
+  if (range.first != range.second) {
+    ClassCells back;
+    std::lock_guard<std::mutex> one(asideLock_);
+    for (auto it = range.first; it != range.second; ++it) {
+      size_t bytes = back.cells.size() * sizeof(ClassCells::Item);
+      if (std::fseek(aside_, static_cast<long>(it->second.second), SEEK_SET) != 0 ||
+          std::fread(back.cells.data(), 1, bytes, aside_) != bytes)
+        throw ImportError("cannot read back the sums of sheet " + sheet.Code());
+      std::vector<ClassCells::Item>& into = cells->classes[it->second.first].cells;
+      for (size_t i = 0; i < into.size(); ++i)
+        Merge(mode_, into[i].weight, into[i].sum, back.cells[i].weight, back.cells[i].sum);
+    }
+  }
   std::vector<const ClassCells*> layers;
   std::vector<const std::string*> kinds;
   for (const auto& [key, cls] : ranked_) {
@@ -300,18 +376,19 @@ int SheetResampler::TakeSheet(const mesh_cd::Sheet& sheet, int* tenths, SheetSou
   for (int i = 0; i < kSheetCells; ++i) {
     tenths[i] = mesh_cd::kNoData;
     for (size_t l = 0; l < layers.size(); ++l) {
-      int64_t w = layers[l]->weight[static_cast<size_t>(i)], s = layers[l]->sum[static_cast<size_t>(i)];
-      bool has = mode_ == ResampleMode::kAreaMean ? 2 * w >= half : w > 0;
+      const ClassCells::Item& item = layers[l]->cells[static_cast<size_t>(i)];
+      bool has = mode_ == ResampleMode::kAreaMean ? 2 * item.weight >= half : item.weight > 0;
       if (!has) continue;
       int64_t den = mode_ == ResampleMode::kNearest ? static_cast<int64_t>(kValueScale)
-                                                    : w * static_cast<int64_t>(kValueScale);
-      tenths[i] = static_cast<int>(TenthsOfHundredths(s, den));
+                                                    : item.weight * static_cast<int64_t>(kValueScale);
+      tenths[i] = static_cast<int>(TenthsOfHundredths(item.sum, den));
       ++won[l];
       ++valid;
       break;
     }
   }
-  sources.ids = cells->ids;
+  auto ids = ids_.find(sheet);
+  if (ids != ids_.end()) sources.ids = ids->second;
   for (size_t l = 0; l < layers.size(); ++l)
     if (won[l] > 0) {
       sources.kinds.insert(*kinds[l]);

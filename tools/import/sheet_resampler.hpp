@@ -25,10 +25,16 @@
 //
 // Add may be called from several threads at once; the sums are integers
 // (weights in 1/4096 of a square unit, values in 1/256 of a hundredth), so
-// the written tenths do not depend on the order in which grids arrive.
+// the written tenths do not depend on the order in which grids arrive. For
+// the same reason a sheet's sums can be set aside and added up later: when
+// the sums in memory pass the budget, the sheets touched longest ago go to
+// an unnamed temporary file and are added back when the sheets are
+// written, so memory stays bounded however many sheets an import covers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +58,10 @@ constexpr double kHighestHundredths = 1e7;      // 100 km
 // Japan is under 5000 sheets).
 constexpr long kMostSheetsPerGrid = 20000;
 
+// The sums kept in memory before the oldest sheets are set aside: each
+// sheet and class of source takes 640 KiB.
+constexpr size_t kDefaultSumsBudget = size_t{96} << 20;
+
 // The datum shifts of one thread, one per coordinate system.
 class ShiftCache {
  public:
@@ -72,8 +82,10 @@ struct SheetSources {
 
 class SheetResampler {
  public:
-  explicit SheetResampler(ResampleMode mode);
+  explicit SheetResampler(ResampleMode mode, size_t sumsBudget = kDefaultSumsBudget);
   ~SheetResampler();
+  SheetResampler(const SheetResampler&) = delete;
+  SheetResampler& operator=(const SheetResampler&) = delete;
 
   // Whether a source of this identity is new; false for a repeat, which is
   // then not to be added.
@@ -106,15 +118,23 @@ class SheetResampler {
   struct SheetCells;
   struct Placement;
   int ClassOf(const SourceGrid& grid, double cellArea);
-  SheetCells& Sheet(const mesh_cd::Sheet& sheet);
+  std::shared_ptr<SheetCells> Sheet(const mesh_cd::Sheet& sheet, const std::string& id);
+  void SetAsideIfOverBudget();
   long AddRow(const SourceGrid& grid, const Placement& p, int cls, uint64_t order, DatumShift& shift, long gr,
               long gc0, long gc1);
 
   ResampleMode mode_;
+  size_t budgetLayers_;
   std::mutex lock_;  // guards the maps below, not the cells of a sheet
   std::set<std::string> claimed_;
   std::map<std::pair<double, std::string>, int> classes_;
-  std::map<mesh_cd::Sheet, std::unique_ptr<SheetCells>> sheets_;
+  std::map<mesh_cd::Sheet, std::shared_ptr<SheetCells>> sheets_;
+  std::map<mesh_cd::Sheet, std::set<std::string>> ids_;
+  std::atomic<size_t> layers_{0};   // class layers in memory
+  std::atomic<uint64_t> clock_{0};  // orders the touches of sheets
+  std::mutex asideLock_;            // guards the file and the list below
+  std::FILE* aside_ = nullptr;
+  std::multimap<mesh_cd::Sheet, std::pair<int, long long>> setAside_;  // class, file offset
   std::vector<std::pair<std::pair<double, std::string>, int>> ranked_;  // classes, finest first
 };
 
