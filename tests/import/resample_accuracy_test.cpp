@@ -378,6 +378,16 @@ TEST_F(ResampleAccuracy, Tky2jgdGridIsUsedWhenNamed) {
   EXPECT_NE(std::string::npos, c.messages.find("by the TKY2JGD grid " + grid)) << c.messages;
   EXPECT_EQ(SheetTenths(kept, "533945"), SheetTenths(byOption, "533945"));
   EXPECT_EQ(SheetTenths(kept, "533945"), SheetTenths(byEnvironment, "533945"));
+  // GSI's own TKY2JGD.par, here one of no shift over sheet 533945.
+  std::string par = scratch_ / "TKY2JGD.par", byPar = scratch_ / "par";
+  std::string text = "JGD2000-TokyoDatum Ver.2.1.2\r\nMeshCode   dB(sec)   dL(sec)\r\n";
+  for (int r = 0; r <= 9; ++r)
+    for (int s = 0; s <= 9; ++s) text += "533945" + std::to_string(r) + std::to_string(s) + "   0.00000   0.00000\r\n";
+  WriteFileBytes(par, text);
+  ImportRun fromPar = RunImporter({"--tky2jgd", par, byPar, xml});
+  ASSERT_EQ(0, fromPar.status) << fromPar.messages;
+  EXPECT_NE(std::string::npos, fromPar.messages.find("by the TKY2JGD grid " + par)) << fromPar.messages;
+  EXPECT_EQ(SheetTenths(kept, "533945"), SheetTenths(byPar, "533945"));
   ImportRun missing = RunImporter({"--tky2jgd", scratch_ / "none.gsb", scratch_ / "none", xml});
   EXPECT_EQ(1, missing.status);
   EXPECT_NE(std::string::npos, missing.messages.find("none.gsb: not a readable file")) << missing.messages;

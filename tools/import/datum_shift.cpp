@@ -11,6 +11,7 @@
 
 #include "tools/import/arc_units.hpp"
 #include "tools/import/source_grid.hpp"
+#include "tools/import/tky2jgd_par.hpp"
 #include "tools/mesh_cd/mesh_cd_writer.hpp"
 
 namespace dovrelt::import {
@@ -35,8 +36,37 @@ std::string GridPipeline(const std::string& grid) {
 }  // namespace
 
 std::string DescribeJgdOperation(const DatumOptions& options) {
-  if (!options.tky2jgdGrid.empty()) return "Tokyo to JGD2000 by the TKY2JGD grid " + options.tky2jgdGrid;
+  if (!options.tky2jgdGrid.empty())
+    return "Tokyo to JGD2000 by the TKY2JGD grid " + (options.gridName.empty() ? options.tky2jgdGrid : options.gridName);
   return "EPSG:15483 Tokyo to JGD2000 (1) for JGD2000 and JGD2011 everywhere";
+}
+
+void PrepareTky2jgdGrid(DatumOptions& options, const std::string& folder) {
+  if (options.keepDatum || options.tky2jgdGrid.empty() || !IsTky2jgdPar(options.tky2jgdGrid)) return;
+  PJ_CONTEXT* context = proj_context_create();
+  PJ* op = nullptr;
+  if (PJ* raw = proj_create(context, kJgdOperation)) {
+    op = proj_normalize_for_visualization(context, raw);
+    proj_destroy(raw);
+  }
+  std::string gsb = folder + "/tky2jgd.gsb";
+  try {
+    WriteTky2jgdAsNtv2(options.tky2jgdGrid, gsb, [&](double lon, double lat, double& dB, double& dL) {
+      if (op == nullptr) return false;
+      PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lon, lat, 0, 0));
+      if (!std::isfinite(c.xy.x) || !std::isfinite(c.xy.y)) return false;
+      dB = (c.xy.y - lat) * 3600, dL = (c.xy.x - lon) * 3600;
+      return true;
+    });
+  } catch (...) {
+    if (op) proj_destroy(op);
+    proj_context_destroy(context);
+    throw;
+  }
+  if (op) proj_destroy(op);
+  proj_context_destroy(context);
+  options.gridName = options.tky2jgdGrid;
+  options.tky2jgdGrid = gsb;
 }
 
 struct DatumShift::Operation {

@@ -28,6 +28,7 @@ namespace dovrelt::import {
 struct DatumOptions {
   bool keepDatum = false;
   std::string tky2jgdGrid;  // a grid file for PROJ's hgridshift; empty: none
+  std::string gridName;     // the file the user named, when converted
 };
 
 constexpr double kLatticeToleranceMetres = 0.001;
@@ -79,5 +80,10 @@ class DatumShift {
 
 // The operation used for JGD2000/JGD2011, as the summary prints it.
 std::string DescribeJgdOperation(const DatumOptions& options);
+
+// When the grid named is GSI's TKY2JGD.par, writes it as an NTv2 grid in
+// `folder` (its holes filled by EPSG:15483) and names that one in
+// `options`. Throws an ImportError when it cannot be read.
+void PrepareTky2jgdGrid(DatumOptions& options, const std::string& folder);
 
 }  // namespace dovrelt::import

@@ -10,6 +10,7 @@
 #include <cpl_conv.h>
 #include <gdal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +50,8 @@ constexpr const char* kUsage =
     "                  the 50 m cell (the importer's earlier rule)\n"
     "  --keep-datum    keep the source datum (default: carry to the Tokyo datum\n"
     "                  of the CD, EPSG:4301)\n"
-    "  --tky2jgd GRID  carry Tokyo <-> JGD2000 by GSI's TKY2JGD grid (an NTv2 or\n"
-    "                  GeoTIFF grid file PROJ reads; also DOVRELT_TKY2JGD)\n"
+    "  --tky2jgd GRID  carry Tokyo <-> JGD2000 by GSI's TKY2JGD grid (TKY2JGD.par,\n"
+    "                  or an NTv2 or GeoTIFF grid PROJ reads; also DOVRELT_TKY2JGD)\n"
     "  --jobs N        read N inputs at once (default: the number of cores)\n"
     "  --help          show this text\n";
 
@@ -339,11 +340,22 @@ int main(int argc, char** argv) {
   }
   GDALAllRegister();
   GDALSetCacheMax64(kGdalCacheBytes);
-  int status;
-  {
+  int status = 1;
+  // A TKY2JGD.par is turned into a grid PROJ reads, in a folder of its own.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/dovrelt-import-XXXXXX";
+  if (mkdtemp(scratch.data()) == nullptr) scratch.clear();
+  try {
+    if (!scratch.empty()) PrepareTky2jgdGrid(options.datum, scratch);
     Importer importer(options);
     importer.ReadAll();
     status = importer.Finish();
+  } catch (const ImportError& e) {
+    std::cerr << "dovrelt-import: " << e.what() << "\n";
+  }
+  if (!scratch.empty()) {
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
   }
   GDALDestroy();
   return status;
