@@ -90,7 +90,9 @@ RasterReading ReadRaster(const std::string& path, const std::string& label,
   RasterReading reading;
   Dataset warped;
   GDALDatasetH dataset = original.get();
-  if (!OSRIsGeographic(srs)) {
+  double given[6];
+  bool rotated = GDALGetGeoTransform(dataset, given) == CE_None && (given[2] != 0.0 || given[4] != 0.0);
+  if (!OSRIsGeographic(srs) || rotated) {
     warped = WarpToGeographic(dataset, srs, label);
     dataset = warped.get();
     reading.warped = "warped by GDAL to geographic coordinates, bilinear";

@@ -1,9 +1,9 @@
 // Rasters through GDAL: any raster GDAL reads, band 1, read in strips of
 // rows so that memory stays bounded whatever the raster's size. A raster in
 // geographic coordinates is read as it is; one in a projected (or any
-// other non-geographic) system is first warped by GDAL to the geographic
-// system of its own datum, with bilinear resampling at about its own
-// resolution, in a virtual raster read the same way.
+// other non-geographic) system, or a rotated one, is first warped by GDAL
+// to the geographic system of its own datum, with bilinear resampling at
+// about its own resolution, in a virtual raster read the same way.
 #pragma once
 
 #include <cstdint>
