@@ -26,8 +26,11 @@ constexpr double kWeightScale = 4096.0;
 constexpr double kValueScale = 256.0;
 // Global cell numbers run over the 800 × 800 sheets that mesh codes name.
 constexpr long kGlobalCells = 800L * kCellsPerSide;
-// Positions beyond this (in units) are refused before any index is taken.
+// Positions beyond this (in units) are refused before any index is taken,
+// and so are cells smaller than kSmallestStep (0.05 micro-second of arc),
+// so that every index fits a long.
 constexpr double kFarthestUnits = 1e8;
+constexpr double kSmallestStep = 1e-6;
 
 // The index i with origin + i × step <= a < origin + (i + 1) × step, the
 // estimate corrected by exact comparisons (on the lattice the products and
@@ -198,7 +201,7 @@ long SheetResampler::Add(const SourceGrid& grid, uint64_t order, ShiftCache& shi
   double edge = ToUnits(grid.originLat, 0.0, p.onLattice);
   p.y0 = p.northFirst ? edge - grid.rows * p.sy : edge;
   double x1 = p.x0 + grid.cols * p.sx, y1 = p.y0 + grid.rows * p.sy;
-  if (!(p.sx > 0 && p.sy > 0) || !(std::fabs(p.x0) < kFarthestUnits && std::fabs(x1) < kFarthestUnits &&
+  if (!(p.sx >= kSmallestStep && p.sy >= kSmallestStep) || !(std::fabs(p.x0) < kFarthestUnits && std::fabs(x1) < kFarthestUnits &&
                                    std::fabs(p.y0) < kFarthestUnits && std::fabs(y1) < kFarthestUnits))
     throw ImportError(grid.label + ": a grid outside the range of mesh codes");
 
