@@ -201,8 +201,8 @@ long SheetResampler::Add(const SourceGrid& grid, uint64_t order, ShiftCache& shi
   double edge = ToUnits(grid.originLat, 0.0, p.onLattice);
   p.y0 = p.northFirst ? edge - grid.rows * p.sy : edge;
   double x1 = p.x0 + grid.cols * p.sx, y1 = p.y0 + grid.rows * p.sy;
-  if (!(p.sx >= kSmallestStep && p.sy >= kSmallestStep) || !(std::fabs(p.x0) < kFarthestUnits && std::fabs(x1) < kFarthestUnits &&
-                                   std::fabs(p.y0) < kFarthestUnits && std::fabs(y1) < kFarthestUnits))
+  auto near = [](double u) { return std::fabs(u) < kFarthestUnits; };
+  if (!(p.sx >= kSmallestStep && p.sy >= kSmallestStep) || !(near(p.x0) && near(x1) && near(p.y0) && near(y1)))
     throw ImportError(grid.label + ": a grid outside the range of mesh codes");
 
   DatumShift& shift = shifts.For(grid.crs);

@@ -89,7 +89,8 @@ void WriteTky2jgdAsNtv2(const std::string& par, const std::string& gsb, const Sh
   row0 = std::max(0, row0 - 1), col0 = std::max(0, col0 - 1);
   row1 += 2, col1 += 2;
   const int rows = row1 - row0 + 1, cols = col1 - col0 + 1;
-  if (rows > kMostNodesPerSide || cols > kMostNodesPerSide) throw ImportError("TKY2JGD file " + par + ": too large an extent");
+  if (rows > kMostNodesPerSide || cols > kMostNodesPerSide)
+    throw ImportError("TKY2JGD file " + par + ": too large an extent");
   const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
   std::vector<float> dB(count), dL(count);
   std::vector<char> known(count, 0);
@@ -120,7 +121,8 @@ void WriteTky2jgdAsNtv2(const std::string& par, const std::string& gsb, const Sh
       double fj = static_cast<double>((col - col0) % kFallbackStep) / kFallbackStep;
       auto value = [&](int which) {
         auto v = [&](int a, int b) { return fb[(static_cast<size_t>(a) * latticeCols + b) * 2 + which]; };
-        return (v(li, lj) * (1 - fj) + v(li, lj + 1) * fj) * (1 - fi) + (v(li + 1, lj) * (1 - fj) + v(li + 1, lj + 1) * fj) * fi;
+        return (v(li, lj) * (1 - fj) + v(li, lj + 1) * fj) * (1 - fi) +
+               (v(li + 1, lj) * (1 - fj) + v(li + 1, lj + 1) * fj) * fi;
       };
       dB[i] = static_cast<float>(value(0));
       dL[i] = static_cast<float>(value(1));
@@ -131,13 +133,17 @@ void WriteTky2jgdAsNtv2(const std::string& par, const std::string& gsb, const Sh
   if (driver == nullptr) throw ImportError("GDAL has no NTv2 driver for the TKY2JGD grid");
   GDALDatasetH grid = GDALCreate(driver, gsb.c_str(), cols, rows, 4, GDT_Float32, nullptr);
   if (grid == nullptr) throw ImportError("cannot write the TKY2JGD grid " + gsb);
-  double gt[6] = {100.0 + (col0 - 0.5) * 45.0 / 3600.0, 45.0 / 3600.0, 0, (row1 + 0.5) * 30.0 / 3600.0, 0, -30.0 / 3600.0};
+  // Each node the centre of a pixel, as GDAL's NTv2 driver counts them.
+  double gt[6] = {100.0 + (col0 - 0.5) * 45.0 / 3600.0, 45.0 / 3600.0, 0,
+                  (row1 + 0.5) * 30.0 / 3600.0,        0,             -30.0 / 3600.0};
   GDALSetGeoTransform(grid, gt);
+  // Bands: latitude shift, longitude shift, and their (unknown) errors.
   std::vector<float> zero(count, 0.0f);
-  bool ok = GDALRasterIO(GDALGetRasterBand(grid, 1), GF_Write, 0, 0, cols, rows, dB.data(), cols, rows, GDT_Float32, 0, 0) == CE_None &&
-            GDALRasterIO(GDALGetRasterBand(grid, 2), GF_Write, 0, 0, cols, rows, dL.data(), cols, rows, GDT_Float32, 0, 0) == CE_None &&
-            GDALRasterIO(GDALGetRasterBand(grid, 3), GF_Write, 0, 0, cols, rows, zero.data(), cols, rows, GDT_Float32, 0, 0) == CE_None &&
-            GDALRasterIO(GDALGetRasterBand(grid, 4), GF_Write, 0, 0, cols, rows, zero.data(), cols, rows, GDT_Float32, 0, 0) == CE_None;
+  const float* bands[] = {dB.data(), dL.data(), zero.data(), zero.data()};
+  bool ok = true;
+  for (int b = 0; b < 4 && ok; ++b)
+    ok = GDALRasterIO(GDALGetRasterBand(grid, b + 1), GF_Write, 0, 0, cols, rows, const_cast<float*>(bands[b]), cols,
+                      rows, GDT_Float32, 0, 0) == CE_None;
   GDALClose(grid);
   if (!ok) throw ImportError("cannot write the TKY2JGD grid " + gsb);
 }
