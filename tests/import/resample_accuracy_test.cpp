@@ -393,5 +393,25 @@ TEST_F(ResampleAccuracy, Tky2jgdGridIsUsedWhenNamed) {
   EXPECT_NE(std::string::npos, missing.messages.find("none.gsb: not a readable file")) << missing.messages;
 }
 
+// An entry of an archive given on the command line (read by its own task)
+// that is damaged is reported as damaged and gives no cell: the folder is
+// the one of the sound entry alone.
+TEST_F(ResampleAccuracy, DamagedEntryOfAnArchiveGivesNothing) {
+  Surface flat{35.70, 139.68, 100.0, 0, 0, 0, 0}, other{35.70, 139.68, 400.0, 0, 0, 0, 0};
+  std::string good = MeshXml("53394555", "DEM5A", flat), bad = MeshXml("53394556", "DEM5A", other);
+  std::string damaged = import_testing::ZipBytes({{"good.xml", good}, {"bad.xml", bad}});
+  // A byte in the middle of the second entry's deflated data.
+  size_t second = damaged.find("bad.xml");
+  ASSERT_NE(std::string::npos, second);
+  damaged[second + 7 + 200] = static_cast<char>(damaged[second + 7 + 200] ^ 0x55);
+  std::string alone = scratch_ / "alone", both = scratch_ / "both";
+  ImportRun a = RunImporter({alone, Input("good.xml", good)});
+  ImportRun b = RunImporter({both, Input("pack.zip", damaged)});
+  ASSERT_EQ(0, a.status) << a.messages;
+  ASSERT_EQ(0, b.status) << b.messages;
+  EXPECT_NE(std::string::npos, b.messages.find("pack.zip/bad.xml: damaged archive entry")) << b.messages;
+  EXPECT_EQ(SheetTenths(alone, "533945"), SheetTenths(both, "533945"));
+}
+
 }  // namespace
 }  // namespace dovrelt

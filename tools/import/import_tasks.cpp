@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "tools/import/gsi_dem_xml.hpp"
 #include "tools/import/raster_source.hpp"
@@ -175,13 +176,25 @@ void ReadXmlTask(const ImportTask& task, const TaskSink& sink) {
   if (!entry) return sink.skip(task.label + ": damaged archive entry: " + zip_strerror(archive.get()));
   std::vector<char> buffer(1 << 16);
   if (!task.nested) {
+    // As the archive walk does: the last feed only after the whole entry
+    // read sound (libzip checks the CRC at the end), and when the reader
+    // gives up, the entry read on to its end, so that damage is reported
+    // as damage and not as what the reader made of it.
     ReadXmlEntry(task.label, sink, [&](const ZipVisitor::Feed& feed) {
+      std::optional<ImportError> refused;
       for (;;) {
         zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got < 0) throw ImportError(task.label + ": damaged archive entry: " + zip_file_strerror(entry.get()));
-        feed(buffer.data(), static_cast<size_t>(got), got == 0);
+        if (!refused) {
+          try {
+            feed(buffer.data(), static_cast<size_t>(got), got == 0);
+          } catch (const ImportError& e) {
+            refused = e;
+          }
+        }
         if (got == 0) break;
       }
+      if (refused) throw *refused;
     });
     return;
   }
@@ -196,7 +209,7 @@ void ReadXmlTask(const ImportTask& task, const TaskSink& sink) {
   }
   entry.reset();
   archive.reset();
-  if (!OpenArchive(copy.Path(), why)) return sink.skip(task.label + ": not a ZIP archive: " + why);
+  if (!OpenArchive(copy.Path(), why)) return sink.skip(task.label + ": not a ZIP archive, or a damaged one: " + why);
   ZipVisitor visitor;
   visitor.problem = [&](const std::string& label, const std::string& why) { sink.skip(label + ": " + why); };
   visitor.xml = [&](const std::string& label, const std::function<void(const ZipVisitor::Feed&)>& read) {

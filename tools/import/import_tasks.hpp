@@ -1,7 +1,9 @@
 // The inputs of an import as independent pieces of work: one per XML file,
 // per raster, and per entry of a ZIP archive given on the command line (an
 // entry that is itself an archive is walked whole by its task). Each task
-// opens its own files, so tasks run on separate threads.
+// opens its own files, so tasks run on separate threads. An entry of an
+// archive given on the command line is read here, by the same rules as the
+// archive walk of zip_archive.hpp (which reads everything nested deeper).
 #pragma once
 
 #include <cstdint>
