@@ -394,22 +394,33 @@ TEST_F(ResampleAccuracy, Tky2jgdGridIsUsedWhenNamed) {
 }
 
 // An entry of an archive given on the command line (read by its own task)
-// that is damaged is reported as damaged and gives no cell: the folder is
-// the one of the sound entry alone.
+// that is damaged is reported as damaged, and one declaring more than the
+// limit is refused unread; neither gives a cell: the folder is the one of
+// the sound entry alone.
 TEST_F(ResampleAccuracy, DamagedEntryOfAnArchiveGivesNothing) {
   Surface flat{35.70, 139.68, 100.0, 0, 0, 0, 0}, other{35.70, 139.68, 400.0, 0, 0, 0, 0};
   std::string good = MeshXml("53394555", "DEM5A", flat), bad = MeshXml("53394556", "DEM5A", other);
-  std::string damaged = import_testing::ZipBytes({{"good.xml", good}, {"bad.xml", bad}});
+  std::string damaged = import_testing::ZipBytes({{"good.xml", good}, {"bad.xml", bad}, {"huge.xml", bad}});
   // A byte in the middle of the second entry's deflated data.
   size_t second = damaged.find("bad.xml");
   ASSERT_NE(std::string::npos, second);
   damaged[second + 7 + 200] = static_cast<char>(damaged[second + 7 + 200] ^ 0x55);
+  // The third declares 512 MiB in the central directory (the uncompressed
+  // size, 24 bytes into its record).
+  size_t central = damaged.rfind("PK\x01\x02");
+  ASSERT_NE(std::string::npos, central);
+  ASSERT_EQ("huge.xml", damaged.substr(central + 46, 8));
+  const char size[4] = {0, 0, 0, 0x20};
+  damaged.replace(central + 24, 4, size, 4);
   std::string alone = scratch_ / "alone", both = scratch_ / "both";
   ImportRun a = RunImporter({alone, Input("good.xml", good)});
   ImportRun b = RunImporter({both, Input("pack.zip", damaged)});
   ASSERT_EQ(0, a.status) << a.messages;
   ASSERT_EQ(0, b.status) << b.messages;
   EXPECT_NE(std::string::npos, b.messages.find("pack.zip/bad.xml: damaged archive entry")) << b.messages;
+  EXPECT_NE(std::string::npos,
+            b.messages.find("pack.zip/huge.xml: entry of 536870912 bytes, more than the limit of 256 MiB for an XML file"))
+      << b.messages;
   EXPECT_EQ(SheetTenths(alone, "533945"), SheetTenths(both, "533945"));
 }
 

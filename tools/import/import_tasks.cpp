@@ -38,6 +38,11 @@ bool StartsWithZipMagic(const std::string& path) {
   return got == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
 }
 
+// The sizes an entry of an archive may declare, as the archive walk takes
+// them: a DEM10 file is about 15 MB, a GSI pack some hundreds of MB.
+constexpr uint64_t kLargestXmlEntry = uint64_t{256} << 20;
+constexpr uint64_t kLargestNestedArchive = uint64_t{4} << 30;
+
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -172,6 +177,16 @@ void ReadXmlTask(const ImportTask& task, const TaskSink& sink) {
   std::string why;
   Archive archive = OpenArchive(task.path, why);
   if (!archive) return sink.skip(task.label + ": the archive cannot be opened again: " + why);
+  // The declared size against the limit, before anything is read.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(task.entry), 0, &stat) != 0 ||
+      !(stat.valid & ZIP_STAT_SIZE))
+    return sink.skip(task.label + ": damaged archive entry: " + zip_strerror(archive.get()));
+  uint64_t limit = task.nested ? kLargestNestedArchive : kLargestXmlEntry;
+  if (stat.size > limit)
+    return sink.skip(task.label + ": entry of " + std::to_string(stat.size) + " bytes, more than the limit of " +
+                     std::to_string(limit >> 20) + " MiB for " + (task.nested ? "a nested archive" : "an XML file"));
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(task.entry), 0));
   if (!entry) return sink.skip(task.label + ": damaged archive entry: " + zip_strerror(archive.get()));
   std::vector<char> buffer(1 << 16);
