@@ -161,11 +161,18 @@ TEST(SheetResampler, FinestClassWinsAndRepeatsCountOnce) {
     EXPECT_EQ(1000, Cell(sheets, "533945", 0, 1));
   }
   SheetResampler resampler(ResampleMode::kAreaMean);
-  EXPECT_TRUE(resampler.Claim(SheetResampler::IdentityOf(dem5)));
-  EXPECT_FALSE(resampler.Claim(SheetResampler::IdentityOf(dem5)));
+  EXPECT_TRUE(resampler.Claim(SheetResampler::IdentityOf(dem5), 5));
+  EXPECT_FALSE(resampler.Claim(SheetResampler::IdentityOf(dem5), 7));
+  EXPECT_FALSE(resampler.Claim(SheetResampler::IdentityOf(dem5), 3));  // a mean counts it once, whatever came first
   SourceGrid changed = dem5;
   changed.values[3] = 1;
-  EXPECT_TRUE(resampler.Claim(SheetResampler::IdentityOf(changed)));
+  EXPECT_TRUE(resampler.Claim(SheetResampler::IdentityOf(changed), 8));
+  // With --nearest a copy given earlier replaces the later one.
+  SheetResampler nearest(ResampleMode::kNearest);
+  EXPECT_TRUE(nearest.Claim(SheetResampler::IdentityOf(dem5), 5));
+  EXPECT_FALSE(nearest.Claim(SheetResampler::IdentityOf(dem5), 7));
+  EXPECT_TRUE(nearest.Claim(SheetResampler::IdentityOf(dem5), 3));
+  EXPECT_FALSE(nearest.Claim(SheetResampler::IdentityOf(dem5), 4));
 }
 
 TEST(SheetResampler, NearestTakesTheSourceGivenFirstWithinAClass) {

@@ -203,7 +203,7 @@ class Importer {
           long cells = 0;
           int strips = 0;
           RasterReading reading = ReadRaster(
-              task.path, task.label, [&](const std::string& identity) { return resampler_.Claim(identity); },
+              task.path, task.label, [&](const std::string& identity) { return resampler_.Claim(identity, order); },
               [&](const SourceGrid& strip) { cells += resampler_.Add(strip, order + static_cast<uint64_t>(strips++), shifts); },
               [&](int percent) {
                 // Progress goes out at once: a long read should say so.
@@ -236,7 +236,7 @@ class Importer {
   }
 
   void Take(const SourceGrid& grid, uint64_t order, ShiftCache& shifts, TaskReport& report) {
-    if (!resampler_.Claim(SheetResampler::IdentityOf(grid))) {
+    if (!resampler_.Claim(SheetResampler::IdentityOf(grid), order)) {
       report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": given before; counted once\n";
       return;
     }

@@ -113,9 +113,13 @@ SheetResampler::~SheetResampler() {
   if (aside_ != nullptr) std::fclose(aside_);
 }
 
-bool SheetResampler::Claim(const std::string& identity) {
+bool SheetResampler::Claim(const std::string& identity, uint64_t order) {
   std::lock_guard<std::mutex> hold(lock_);
-  return claimed_.insert(identity).second;
+  auto [it, added] = claimed_.try_emplace(identity, order);
+  if (added) return true;
+  if (mode_ != ResampleMode::kNearest || order >= it->second) return false;
+  it->second = order;
+  return true;
 }
 
 std::string SheetResampler::IdentityOf(const SourceGrid& grid) {

@@ -87,9 +87,12 @@ class SheetResampler {
   SheetResampler(const SheetResampler&) = delete;
   SheetResampler& operator=(const SheetResampler&) = delete;
 
-  // Whether a source of this identity is new; false for a repeat, which is
-  // then not to be added.
-  bool Claim(const std::string& identity);
+  // Whether a source of this identity, given at `order`, is to be added:
+  // true when it is new; false for a repeat, except with --nearest for a
+  // repeat given earlier than the copy already added (the same values at
+  // a lower order then replace it, so the result never depends on which
+  // copy arrived first).
+  bool Claim(const std::string& identity, uint64_t order);
   // The identity of an XML mesh: kind, code, geometry and its values.
   static std::string IdentityOf(const SourceGrid& grid);
 
@@ -126,7 +129,7 @@ class SheetResampler {
   ResampleMode mode_;
   size_t budgetLayers_;
   std::mutex lock_;  // guards the maps below, not the cells of a sheet
-  std::set<std::string> claimed_;
+  std::map<std::string, uint64_t> claimed_;  // identity -> lowest order added
   std::map<std::pair<double, std::string>, int> classes_;
   std::map<mesh_cd::Sheet, std::shared_ptr<SheetCells>> sheets_;
   std::map<mesh_cd::Sheet, std::set<std::string>> ids_;
