@@ -362,6 +362,18 @@ TEST_F(ImportInputTest, HeaderYearsComeFromTheSourcesNotTheClock) {
     if (first.empty()) first = sheet;
     EXPECT_EQ(first, sheet);
   }
+  // Entries of one archive are read on separate threads: the latest year
+  // of them all, whichever entry comes first or finishes first.
+  std::string zip = Input("dated.zip", ZipBytes({{Dem5aName(1, 2), Dem5a(1, 2, "10.00").Xml()},
+                                                 {Dem5aName(1, 1), dated},
+                                                 {Dem5aName(1, 3), Dem5a(1, 3, "10.00").Xml()}}));
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(cd_);
+    ImportRun run = RunImporter({"--keep-datum", "--jobs", jobs, cd_, zip});
+    ASSERT_EQ(0, run.status) << run.messages;
+    EXPECT_EQ("201620162016", ReadFileBytes(SheetFile(cd_, "533945")).substr(11, 12));
+  }
 }
 
 // ---- labels and version -------------------------------------------------------
