@@ -48,8 +48,8 @@ endif()
 # Texts for Windows: CR LF, so that every editor shows their lines.
 set(dovrelt_release_docs ${CMAKE_BINARY_DIR}/release-docs)
 configure_file(${dovrelt_packaging_dir}/README.txt ${dovrelt_release_docs}/README.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(${CMAKE_SOURCE_DIR}/README.md ${dovrelt_release_docs}/README.md COPYONLY)
-configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${dovrelt_release_docs}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${dovrelt_release_docs}/README.md COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${dovrelt_release_docs}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 foreach(script set-message-folder.cmd remove-message-folder.cmd)
   configure_file(${dovrelt_packaging_dir}/${script} ${dovrelt_release_docs}/${script} @ONLY NEWLINE_STYLE CRLF)
 endforeach()
@@ -114,12 +114,12 @@ if(BUILD_TESTING)
   endif()
   if(DOVRELT_MAKENSIS)
     add_test(NAME Installer.SilentInstallAndUninstall
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/windows/installer_test.sh
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/windows/installer_test.sh
                      ${DOVRELT_INSTALLER} ${PROJECT_VERSION})
     set_tests_properties(Installer.SilentInstallAndUninstall PROPERTIES TIMEOUT 300)
   endif()
   add_test(NAME PortableZip.FindsItsTextsThroughTheSetting
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/windows/portable_zip_test.sh
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/windows/portable_zip_test.sh
                    ${DOVRELT_PORTABLE_ZIP} ${dovrelt_release_name})
   set_tests_properties(PortableZip.FindsItsTextsThroughTheSetting PROPERTIES TIMEOUT 300)
 endif()

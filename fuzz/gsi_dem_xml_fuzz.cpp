@@ -13,6 +13,7 @@
 #include "tools/import/decimal_hundredths.hpp"
 #include "tools/import/gsi_dem_xml.hpp"
 #include "tools/import/import_limits.hpp"
+#include "tools/import/tenths_rounding.hpp"
 
 using namespace dovrelt::import;
 
@@ -77,9 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Hundredths h = ParseHundredths(text);
   if (h.kind == DecimalKind::kValue) {
     if (h.hundredths > kMaxHundredths || h.hundredths < -kMaxHundredths) std::abort();
-    int64_t t = TenthsHalfUp(h.hundredths);
-    // Half up: the tenth at or below value + 0.05, above value - 0.05.
-    if (t * 10 > h.hundredths + 5 || t * 10 <= h.hundredths - 5) std::abort();
+    int64_t t = TenthsOfHundredths(h.hundredths, 1);
+    // The nearest tenth; half way, the one farther from zero.
+    int64_t off = t * 10 - h.hundredths;
+    if (off > 5 || off < -5) std::abort();
+    if ((off == 5 || off == -5) && (t < 0 ? -t : t) * 10 < (h.hundredths < 0 ? -h.hundredths : h.hundredths))
+      std::abort();
   } else if (h.hundredths != 0) {
     std::abort();
   }

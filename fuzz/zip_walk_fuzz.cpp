@@ -2,12 +2,15 @@
 // through the GSI DEM XML reader as the importer does. Nothing but an
 // ImportError may come out of the walk, every label handed over lies inside
 // the archive's own, an entry is reported at most once, and an entry that
-// was reported as a problem handed no grid over.
+// was reported as a problem handed no grid over. Walking the archive one
+// top-level entry at a time (as the importer's threads do) gives the same
+// reports, in the same order, as walking it whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_environment.hpp"
 #include "tools/import/gsi_dem_xml.hpp"
@@ -35,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string label;
     bool delivered = false, reported = false;
   } last;
-  visitor.problem = [&](const std::string& label, const std::string&) {
+  // What the walk said, in order: "problem label: what" (up to libzip's
+  // own text, which may differ with the state of the archive handle),
+  // "xml label".
+  std::vector<std::string> events;
+  visitor.problem = [&](const std::string& label, const std::string& why) {
+    events.push_back("problem " + label + ": " + why.substr(0, why.find(':')));
     if (label.rfind("a.zip/", 0) != 0) std::abort();
     if (label == last.label) {
       if (last.reported || last.delivered) std::abort();
@@ -43,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
   visitor.xml = [&](const std::string& label, const std::function<void(const ZipVisitor::Feed&)>& read) {
+    events.push_back("xml " + label);
     if (label.rfind("a.zip/", 0) != 0) std::abort();
     last = Entry{label};
     try {
@@ -56,6 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     WalkZipArchive(path, "a.zip", visitor);
   } catch (const ImportError&) {
+    return 0;
   }
+  std::vector<std::string> whole;
+  whole.swap(events);
+  for (int64_t i = 0;; ++i) {
+    last = Entry{};
+    try {
+      WalkZipArchiveEntry(path, "a.zip", i, visitor);
+    } catch (const ImportError&) {
+      break;  // past the last entry
+    }
+  }
+  if (events != whole) std::abort();
   return 0;
 }

@@ -10,7 +10,7 @@
 # error's Japanese text from the installed message library, and exit status 1.
 # The importer, where it was built, and in its own package dovrelt-import:
 # --version, its man page, and one small GSI DEM XML file laid out as a sheet;
-# the dovrelt package itself must not depend on GDAL.
+# the dovrelt package itself must not depend on GDAL or PROJ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -110,7 +110,8 @@ fi
   { tail -40 "$tmp/deb.log" >&2; fail "dpkg-buildpackage failed"; }
 deb=$(ls "$tmp"/src/dovrelt_"$version"_*.deb)
 importdeb=$(ls "$tmp"/src/dovrelt-import_"$version"_*.deb 2>/dev/null) || fail "no dovrelt-import package was made"
-dpkg-deb -f "$deb" Depends | grep -qi gdal && fail "the dovrelt package depends on GDAL: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep -qiE 'gdal|libproj' &&
+  fail "the dovrelt package depends on GDAL or PROJ: $(dpkg-deb -f "$deb" Depends)"
 if command -v lintian >/dev/null; then
   lintian --allow-root "$deb" "$importdeb" > "$tmp/lintian.log" 2>&1 || true
   if grep -q '^E:' "$tmp/lintian.log"; then cat "$tmp/lintian.log" >&2; fail "lintian reports errors"; fi

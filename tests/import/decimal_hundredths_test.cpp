@@ -1,4 +1,4 @@
-// Decimal text to hundredths and hundredths to tenths: exact values as GSI
+// Decimal text to hundredths: exact values as GSI
 // writes them, the edges of the accepted text, and half-up rounding on both
 // sides of zero.
 #include "tools/import/decimal_hundredths.hpp"
@@ -55,14 +55,6 @@ TEST(DecimalHundredths, TextToHundredths) {
     EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(h.kind));
     EXPECT_EQ(c.hundredths, h.hundredths);
   }
-}
-
-TEST(DecimalHundredths, TenthsRoundHalfUpOnBothSidesOfZero) {
-  const std::pair<int64_t, int64_t> cases[] = {
-      {109995, 11000}, {12345, 1235}, {105, 11}, {104, 10}, {-5, 0},  {-6, -1},
-      {-123, -12},     {-125, -12},   {-126, -13}, {-15, -1}, {0, 0}, {-999900, -99990},
-  };
-  for (const auto& [hundredths, tenths] : cases) EXPECT_EQ(tenths, TenthsHalfUp(hundredths)) << hundredths;
 }
 
 }  // namespace

@@ -88,13 +88,13 @@ class ImportInputTest : public ::testing::Test {
   }
 };
 
-// Half up in tenths, by the same rule below zero, with the mean and with
-// --nearest: one value per third-order mesh, read where that mesh lies
-// (sheet rows 161-180; columns 21-40, 41-60, 61-80).
-TEST_F(ImportInputTest, TenthsAreRoundedHalfUpFromTheExactText) {
-  const std::pair<const char*, int> values[] = {{"1099.95", 11000}, {"1.05", 11}, {"-1.23", -12}};
+// Half away from zero in tenths, by the same rule below zero, with the mean
+// and with --nearest: one value per third-order mesh, read where that mesh
+// lies (sheet rows 161-180; columns 21-40, 41-60, 61-80, 81-100).
+TEST_F(ImportInputTest, TenthsAreRoundedHalfAwayFromZeroFromTheExactText) {
+  const std::pair<const char*, int> values[] = {{"1099.95", 11000}, {"1.05", 11}, {"-1.23", -12}, {"-0.05", -1}};
   std::vector<std::pair<std::string, std::string>> entries;
-  for (int i = 0; i < 3; ++i) entries.emplace_back(Dem5aName(1, i + 1), Dem5a(1, i + 1, values[i].first).Xml());
+  for (int i = 0; i < 4; ++i) entries.emplace_back(Dem5aName(1, i + 1), Dem5a(1, i + 1, values[i].first).Xml());
   std::string zip = Input("FG-GML-5339-45-DEM5A.zip", ZipBytes(entries));
   for (const char* mode : {"--keep-datum", "--nearest"}) {
     SCOPED_TRACE(mode);
@@ -102,7 +102,7 @@ TEST_F(ImportInputTest, TenthsAreRoundedHalfUpFromTheExactText) {
     ImportRun run = RunImporter({"--keep-datum", mode, cd_, zip});
     ASSERT_EQ(0, run.status) << run.messages;
     std::string sheet = ReadFileBytes(SheetFile(cd_, "533945"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
       for (int k : {161, 170, 180})
         for (int m : {21 + 20 * i, 30 + 20 * i, 40 + 20 * i}) EXPECT_EQ(values[i].second, Cell(sheet, k, m)) << k << "," << m;
   }
@@ -361,6 +361,18 @@ TEST_F(ImportInputTest, HeaderYearsComeFromTheSourcesNotTheClock) {
     sheet.replace(11, 12, "YYYYYYYYYYYY");
     if (first.empty()) first = sheet;
     EXPECT_EQ(first, sheet);
+  }
+  // Entries of one archive are read on separate threads: the latest year
+  // of them all, whichever entry comes first or finishes first.
+  std::string zip = Input("dated.zip", ZipBytes({{Dem5aName(1, 2), Dem5a(1, 2, "10.00").Xml()},
+                                                 {Dem5aName(1, 1), dated},
+                                                 {Dem5aName(1, 3), Dem5a(1, 3, "10.00").Xml()}}));
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(cd_);
+    ImportRun run = RunImporter({"--keep-datum", "--jobs", jobs, cd_, zip});
+    ASSERT_EQ(0, run.status) << run.messages;
+    EXPECT_EQ("201620162016", ReadFileBytes(SheetFile(cd_, "533945")).substr(11, 12));
   }
 }
 

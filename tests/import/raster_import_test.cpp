@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "import/dem_fixture.hpp"
+#include "import/resample_fixture.hpp"
 #include "support/child_process.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/tmux_session.hpp"
@@ -173,23 +174,46 @@ TEST(RasterImport, SlopeAndAspectOfAnImportedSurfaceAreTheSurfaces) {
   EXPECT_GT(aspects, 25000);
 }
 
-// A raster in projected coordinates (UTM) has no place on the mesh grid.
-TEST(RasterImport, ProjectedRasterIsSkippedWithItsName) {
+// A plane given as a projected GeoTIFF (EPSG:6677, plane rectangular IX,
+// 10 m cells) is warped to JGD2011 by GDAL and lands on the same cells as
+// its geographic twin (EPSG:6668, 0.4" cells), and both give the plane at
+// every written centre within the rounding (0.05 m) and the sampling bound
+// of the area mean (the warped raster's cells taken as 0.5").
+TEST(RasterImport, ProjectedRasterImportsLikeItsGeographicTwin) {
   ScratchFolder scratch;
-  std::string tiff = scratch / "utm.tif";
-  GDALAllRegister();
-  GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), tiff.c_str(), 8, 8, 1, GDT_Float32, nullptr);
-  ASSERT_NE(nullptr, dataset);
-  double gt[6] = {380000.0, 10.0, 0.0, 3950000.0, 0.0, -10.0};
-  GDALSetGeoTransform(dataset, gt);
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(srs, 32654);
-  GDALSetSpatialRef(dataset, srs);
-  OSRDestroySpatialReference(srs);
-  GDALClose(dataset);
-  ImportRun run = RunImporter({scratch / "cd", tiff});
-  EXPECT_EQ(1, run.status);
-  EXPECT_NE(std::string::npos, run.messages.find(tiff + ": the raster is not in geographic coordinates")) << run.messages;
+  auto plane = [](double lat, double lon) { return 500.0 + 3000.0 * (lat - 35.70) + 2000.0 * (lon - 139.70); };
+  std::string geographic = scratch / "geo.tif", projected = scratch / "plane9.tif";
+  resample_testing::WriteTiff(geographic, 6668, 139.68, 35.72, 1 / 9000.0, -1 / 9000.0, 360, 360, plane);
+  // The same ground in EPSG:6677 (metres from 36 N, 139 50 E: the twin
+  // spans easting -13.9 to -10.3 km, northing -35.5 to -31.1 km), a little
+  // larger than the twin.
+  resample_testing::WriteTiff(projected, 6677, -14100.0, -30800.0, 10.0, -10.0, 400, 490, plane);
+  std::string cdGeo = scratch / "cd-geo", cdProjected = scratch / "cd-projected";
+  ImportRun a = RunImporter({cdGeo, geographic}), b = RunImporter({cdProjected, projected});
+  ASSERT_EQ(0, a.status) << a.messages;
+  ASSERT_EQ(0, b.status) << b.messages;
+  EXPECT_NE(std::string::npos, b.messages.find("warped by GDAL to geographic coordinates, bilinear")) << b.messages;
+  resample_testing::CentreCarrier carrier(false);
+  int compared = 0;
+  for (std::string code : {"533945", "533935"}) {
+    std::vector<int> g = resample_testing::SheetTenths(cdGeo, code), p = resample_testing::SheetTenths(cdProjected, code);
+    if (g.empty() || p.empty()) continue;
+    for (int k = 1; k <= 200; ++k)
+      for (int m = 1; m <= 200; ++m) {
+        size_t at = static_cast<size_t>((k - 1) * 200 + (m - 1));
+        if (g[at] == mesh_cd::kNoData || p[at] == mesh_cd::kNoData) continue;
+        double lat, lon;
+        carrier.Centre(code, k, m, lat, lon);
+        // Cells at the edge of either raster are partly covered.
+        if (lat < 35.681 || lat > 35.719 || lon < 139.681 || lon > 139.719) continue;
+        ASSERT_NEAR(plane(lat, lon), g[at] / 10.0, 0.05 + resample_testing::SamplingBound(3000, 2000, 8, 8) + 1e-6)
+            << code << " " << k << "," << m;
+        ASSERT_NEAR(plane(lat, lon), p[at] / 10.0, 0.05 + resample_testing::SamplingBound(3000, 2000, 10, 10) + 1e-6)
+            << code << " " << k << "," << m;
+        ++compared;
+      }
+  }
+  EXPECT_GT(compared, 2000);
 }
 
 // The row records (everything after the header record) of a sheet file.

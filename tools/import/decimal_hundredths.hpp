@@ -24,11 +24,6 @@ struct Hundredths {
 // in any case. No blanks; the caller trims.
 Hundredths ParseHundredths(std::string_view text);
 
-// Hundredths to tenths, rounded half up (toward plus infinity), in integer
-// arithmetic: 1099.95 m -> 11000, -0.05 m -> 0, -1.23 m -> -12.
-constexpr int64_t TenthsHalfUp(int64_t hundredths) {
-  int64_t shifted = hundredths + 5;
-  return shifted >= 0 ? shifted / 10 : -((-shifted + 9) / 10);
-}
+// Rounding to tenths: tenths_rounding.hpp.
 
 }  // namespace dovrelt::import

@@ -1,12 +1,16 @@
 // dovrelt-import: lays out today's elevation data (GSI DEM XML files, the ZIP
-// archives GSI hands them out in, and any raster GDAL reads in geographic
-// coordinates) as a data CD folder that Dovrelt reads.
+// archives GSI hands them out in, and any raster GDAL reads) as a data CD
+// folder that Dovrelt reads.
 //
-//   dovrelt-import [--nearest] [--keep-datum] OUTPUT_FOLDER INPUT...
+//   dovrelt-import [--nearest | --centre-mean] [--keep-datum] [--jobs N]
+//                  [--tky2jgd GRID] OUTPUT_FOLDER INPUT...
 //
 // Exit status: 0 at least one sheet written, 1 nothing written (or the
 // output could not be written), 2 bad arguments.
+#include <cpl_conv.h>
 #include <gdal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +18,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_info.hpp"
-#include "tools/import/gsi_dem_xml.hpp"
 #include "tools/import/header_years.hpp"
+#include "tools/import/import_tasks.hpp"
 #include "tools/import/output_folder.hpp"
 #include "tools/import/raster_source.hpp"
 #include "tools/import/sheet_resampler.hpp"
-#include "tools/import/zip_archive.hpp"
+#include "tools/import/worker_pool.hpp"
 #include "tools/mesh_cd/mesh_cd_writer.hpp"
 
 namespace {
@@ -37,119 +44,145 @@ constexpr const char* kUsage =
     "Writes the sheets that the inputs cover as a data CD folder for Dovrelt:\n"
     "OUTPUT_FOLDER/zumei.csv and OUTPUT_FOLDER/data/NNNN/NNNNNN.mem.\n"
     "INPUT: GSI DEM XML files (DEM5A/5B/5C, DEM10A/10B), ZIP archives of them\n"
-    "(nested archives too), or rasters that GDAL reads in geographic coordinates.\n"
-    "  --nearest     take the source cell at each 50 m cell's centre instead of\n"
-    "                the mean of the source cells inside it\n"
-    "  --keep-datum  keep the source datum (default: carry to the Tokyo datum\n"
-    "                of the CD, EPSG:4301)\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n";
+    "(nested archives too), or rasters that GDAL reads (projected ones are\n"
+    "warped to geographic coordinates first).\n"
+    "  --nearest       take the source cell at each 50 m cell's centre instead of\n"
+    "                  the area-weighted mean of the source cells it overlaps\n"
+    "  --centre-mean   the plain mean of the source cells whose centres fall in\n"
+    "                  the 50 m cell (the importer's earlier rule)\n"
+    "  --keep-datum    keep the source datum (default: carry to the Tokyo datum\n"
+    "                  of the CD, EPSG:4301)\n"
+    "  --tky2jgd GRID  carry Tokyo <-> JGD2000 by GSI's TKY2JGD grid (TKY2JGD.par,\n"
+    "                  or an NTv2 or GeoTIFF grid PROJ reads; also DOVRELT_TKY2JGD)\n"
+    "  --jobs N        read N inputs at once (default: the number of cores)\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+// Progress, memory: a task's order occupies the high bits, its meshes (or
+// a raster's strips) the low ones.
+constexpr int kOrderBits = 24;
+// GDAL's block cache: a raster is read in strips, so a small cache does.
+constexpr int64_t kGdalCacheBytes = int64_t{16} << 20;
 
 struct Options {
-  bool nearest = false;
-  bool keepDatum = false;
+  ResampleMode mode = ResampleMode::kAreaMean;
+  DatumOptions datum;
+  int jobs = 0;
   std::string output;
   std::vector<std::string> inputs;
 };
 
-struct Tally {
-  int files = 0;      // inputs and archive entries read
-  int meshes = 0;     // source grids taken
-  std::vector<std::string> skipped;  // "what: why"
-};
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-bool StartsWithZipMagic(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char magic[4] = {};
-  size_t got = std::fread(magic, 1, 4, file);
-  std::fclose(file);
-  return got == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
-}
-
 // The index's name field: printable ASCII without the characters that end
 // a field (comma, colon) or open a quoted one, at most 60 characters.
-std::string SheetName(const SheetCells& cells) {
+std::string SheetName(const SheetSources& sources) {
   std::string name;
-  for (const std::string& kind : cells.kinds) name += (name.empty() ? "" : "+") + kind;
-  if (!cells.ids.empty()) name += " " + cells.ids.front();
-  if (cells.ids.size() > 1) name += " +" + std::to_string(cells.ids.size() - 1);
+  for (const std::string& kind : sources.kinds) name += (name.empty() ? "" : "+") + kind;
+  if (!sources.ids.empty()) name += " " + *sources.ids.begin();
+  if (sources.ids.size() > 1) name += " +" + std::to_string(sources.ids.size() - 1);
   for (char& c : name)
     if (c < 0x20 || c > 0x7e || c == ',' || c == ':' || c == '"') c = '_';
   if (name.size() > 60) name.resize(60);
   return name;
 }
 
+// What one task gave, reported in task order.
+struct TaskReport {
+  std::ostringstream lines;
+  std::vector<std::string> skipped;
+  int files = 0, grids = 0;
+  int year = 0;  // the latest data year of its sound files
+};
+
 class Importer {
  public:
   Importer(const Options& options, const OutputFolder& output)
-      : options_(options), output_(output), resampler_(options.nearest, options.keepDatum) {}
+      : options_(options), output_(output), resampler_(options.mode) {}
 
-  void ReadInput(const std::string& path, int number, int total) {
-    std::cerr << "dovrelt-import: [" << number << "/" << total << "] " << path << "\n";
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-      Skip(path + ": not a readable file");
-      return;
-    }
-    try {
-      if (EndsWithNoCase(path, ".zip") || StartsWithZipMagic(path)) {
-        ReadZip(path);
-      } else if (EndsWithNoCase(path, ".xml")) {
-        ++tally_.files;
-        int before = tally_.meshes;
-        years_.Note(GsiDemXmlReader::ReadFile(path, path, [&](SourceGrid&& grid) { Take(grid); }));
-        if (tally_.meshes == before) Skip(path + ": no DEM element");
-      } else if (IsRaster(path)) {
-        ++tally_.files;
-        Take(ReadRaster(path, path));
-      } else {
-        Skip(path + ": not a GSI DEM XML file, a ZIP archive or a raster GDAL reads");
-      }
-    } catch (const ImportError& e) {
-      Skip(e.what());
-    }
+  void ReadAll() {
+    std::vector<ImportTask> tasks = PlanTasks(options_.inputs);
+    std::vector<TaskReport> reports(tasks.size());
+    const int total = static_cast<int>(options_.inputs.size());
+    int lastInput = 0;
+    RunInOrder(
+        static_cast<int>(tasks.size()), options_.jobs,
+        [&](int i) { RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), reports[static_cast<size_t>(i)]); },
+        [&](int i) {
+          const ImportTask& task = tasks[static_cast<size_t>(i)];
+          TaskReport& report = reports[static_cast<size_t>(i)];
+          if (task.input != lastInput)
+            std::cerr << "dovrelt-import: [" << task.input << "/" << total << "] " << task.path << "\n";
+          lastInput = task.input;
+          std::cerr << report.lines.str();
+          for (std::string& why : report.skipped) skipped_.push_back(std::move(why));
+          files_ += report.files;
+          grids_ += report.grids;
+          years_.Note(report.year);
+          report = TaskReport();
+        });
   }
 
-  // Writes the sheets and the index; returns the exit status.
+  // Writes the sheets (on the worker threads, each its own file) and the
+  // index; returns the exit status.
   int Finish() {
-    std::vector<std::pair<std::string, const std::pair<const mesh_cd::Sheet, SheetCells>*>> order;
-    for (const auto& entry : resampler_.Sheets())
-      if (entry.second.valid > 0 && mesh_cd::HasCode(entry.first)) order.emplace_back(entry.first.Code(), &entry);
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
+    std::vector<mesh_cd::Sheet> order = resampler_.SheetOrder();
+    struct Written {
+      int valid = 0;
+      std::string name, error;
+      std::map<std::string, long> byKind;
+    };
+    std::vector<Written> sheets(order.size());
     std::string index, error;
+    std::map<std::string, long> byKind;
     const std::string years = years_.Field(std::getenv("SOURCE_DATE_EPOCH"));
     long cells = 0;
     int written = 0;
-    for (const auto& [code, entry] : order) {
-      SheetResampler::Tenths(entry->second, tenths.data());
-      std::string bytes = mesh_cd::SheetFileBytes(entry->first, tenths.data(), years);
-      if (!output_.Write(mesh_cd::SheetPath("", entry->first), bytes, error)) {
-        std::cerr << "dovrelt-import: " << error << "\n";
-        return 1;
-      }
-      index += mesh_cd::IndexRecord(entry->first, SheetName(entry->second)) + "\r\n";
-      cells += entry->second.valid;
-      ++written;
-      if (written % 25 == 0 || written == static_cast<int>(order.size()))
-        std::cerr << "dovrelt-import: sheets written " << written << "/" << order.size() << "\n";
-    }
-    if (written > 0 && !output_.Write("zumei.csv", index, error)) {
+    RunInOrder(
+        static_cast<int>(order.size()), options_.jobs,
+        [&](int i) {
+          Written& out = sheets[static_cast<size_t>(i)];
+          const mesh_cd::Sheet& sheet = order[static_cast<size_t>(i)];
+          std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
+          SheetSources sources;
+          try {
+            out.valid = resampler_.TakeSheet(sheet, tenths.data(), sources, out.byKind);
+            if (out.valid == 0) return;
+            out.name = SheetName(sources);
+            std::string bytes = mesh_cd::SheetFileBytes(sheet, tenths.data(), years);
+            if (!output_.Write(mesh_cd::SheetPath("", sheet), bytes, out.error)) out.valid = -1;
+          } catch (const std::exception& e) {
+            out.valid = -1;
+            out.error = "sheet " + sheet.Code() + ": " + e.what();
+          }
+        },
+        [&](int i) {
+          Written& out = sheets[static_cast<size_t>(i)];
+          if (out.valid < 0 && error.empty()) error = out.error;
+          if (out.valid <= 0) return;
+          index += mesh_cd::IndexRecord(order[static_cast<size_t>(i)], out.name) + "\r\n";
+          cells += out.valid;
+          for (const auto& [kind, count] : out.byKind) byKind[kind] += count;
+          if (++written % 25 == 0) std::cerr << "dovrelt-import: sheets written " << written << "\n";
+        });
+    if (!error.empty() ||
+        (written > 0 && !output_.Write("zumei.csv", index, error))) {
       std::cerr << "dovrelt-import: " << error << "\n";
       return 1;
     }
     std::cerr << "dovrelt-import: " << written << " sheets written to " << options_.output << ", " << cells
-              << " cells with data, from " << tally_.meshes << " grids in " << tally_.files << " files; "
-              << tally_.skipped.size() << " skipped\n";
-    for (const std::string& why : tally_.skipped) std::cerr << "  skipped " << why << "\n";
+              << " cells with data, from " << grids_ << " grids in " << files_ << " files; " << skipped_.size()
+              << " skipped\n";
+    std::string kinds;
+    for (const auto& [kind, count] : byKind) kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    if (!kinds.empty()) std::cerr << "dovrelt-import: cells by source: " << kinds << "\n";
+    const char* method = options_.mode == ResampleMode::kNearest      ? "nearest source cell"
+                         : options_.mode == ResampleMode::kCentreMean ? "mean of the source centres in the cell"
+                                                                       : "area-weighted mean";
+    std::cerr << "dovrelt-import: method: " << method << "; datum: "
+              << (options_.datum.keepDatum ? "kept" : "Tokyo (EPSG:4301), JGD2000/JGD2011 by " +
+                                                          DescribeJgdOperation(options_.datum))
+              << "\n";
+    std::cerr << "dovrelt-import: peak memory " << PeakMemoryMiB() << " MiB\n";
+    for (const std::string& why : skipped_) std::cerr << "  skipped " << why << "\n";
     if (written == 0) {
       std::cerr << "dovrelt-import: nothing written: no input had a cell with data\n";
       return 1;
@@ -158,59 +191,117 @@ class Importer {
   }
 
  private:
-  void Skip(const std::string& why) {
-    std::cerr << "dovrelt-import: skipped " << why << "\n";
-    tally_.skipped.push_back(why);
-  }
-
-  void Take(const SourceGrid& grid) {
-    // A source cell larger than the 50 m cell leaves some cells without a
-    // source centre inside them; the mean leaves those without data.
-    if (!options_.nearest && (std::fabs(grid.latStep) > 1.0 / 2400 || std::fabs(grid.lonStep) > 1.0 / 1600))
-      std::cerr << "dovrelt-import: " << grid.label
-                << ": cells coarser than 50 m; cells with no source centre stay -9999 (--nearest fills them)\n";
-    long cells = resampler_.Add(grid);
-    ++tally_.meshes;
-    std::cerr << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
-              << " source cells, " << cells << " new 50 m cells\n";
-  }
-
-  void ReadZip(const std::string& path) {
-    ZipVisitor visitor;
-    visitor.problem = [&](const std::string& label, const std::string& why) { Skip(label + ": " + why); };
-    visitor.xml = [&](const std::string& label, const std::function<void(const ZipVisitor::Feed&)>& read) {
-      ++tally_.files;
-      int before = tally_.meshes;
-      try {
-        GsiDemXmlReader reader(label, [&](SourceGrid&& grid) { Take(grid); });
-        read([&](const char* bytes, size_t size, bool last) { reader.Feed(bytes, size, last); });
-        years_.Note(reader.DataYear());
-        if (tally_.meshes == before) Skip(label + ": no DEM element");
-      } catch (const ImportError& e) {
-        Skip(e.what());
-      }
+  void RunTask(const ImportTask& task, uint64_t number, TaskReport& report) {
+    // The task's own datum shifts: PROJ's objects are not shared between
+    // threads, and none outlives the task.
+    ShiftCache shifts(options_.datum);
+    uint64_t order = number << kOrderBits;
+    auto skip = [&](const std::string& why) {
+      report.lines << "dovrelt-import: skipped " << why << "\n";
+      report.skipped.push_back(why);
     };
-    WalkZipArchive(path, path, visitor);
+    try {
+      switch (task.what) {
+        case ImportTask::What::kProblem:
+          skip(task.label + ": " + task.problem);
+          break;
+        case ImportTask::What::kRaster: {
+          ++report.files;
+          long cells = 0;
+          int strips = 0;
+          RasterReading reading = ReadRaster(
+              task.path, task.label, [&](const std::string& identity) { return resampler_.Claim(identity, order); },
+              [&](const SourceGrid& strip) { cells += resampler_.Add(strip, order + static_cast<uint64_t>(strips++), shifts); },
+              [&](int percent) {
+                // Progress goes out at once: a long read should say so.
+                std::string line = "dovrelt-import:   " + task.label + ": " + std::to_string(percent) + "% read\n";
+                std::fputs(line.c_str(), stderr);
+              });
+          ++report.grids;
+          report.lines << "dovrelt-import:   raster " << task.label
+                       << (reading.warped.empty() ? "" : " (" + reading.warped + ")") << ": " << cells
+                       << " 50 m cells given\n";
+          break;
+        }
+        case ImportTask::What::kXml:
+        case ImportTask::What::kZipEntry: {
+          uint64_t meshes = 0;
+          TaskSink sink;
+          sink.file = [&] { ++report.files; };
+          sink.skip = skip;
+          sink.year = [&](int year) { report.year = std::max(report.year, year); };
+          sink.mesh = [&](SourceGrid&& grid) { Take(grid, order + meshes++, shifts, report); };
+          ReadXmlTask(task, sink);
+          break;
+        }
+      }
+    } catch (const ImportError& e) {
+      skip(e.what());
+    } catch (const std::exception& e) {
+      // Memory running out for one input must not end the import.
+      skip(task.label + ": " + e.what());
+    }
+  }
+
+  void Take(const SourceGrid& grid, uint64_t order, ShiftCache& shifts, TaskReport& report) {
+    if (!resampler_.Claim(SheetResampler::IdentityOf(grid), order)) {
+      report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": given before; counted once\n";
+      return;
+    }
+    // A source cell larger than the 50 m cell leaves some cells without a
+    // source centre inside them; the centre mean leaves those without data.
+    if (options_.mode == ResampleMode::kCentreMean &&
+        (std::fabs(grid.latStep) > 1.0 / 2400 || std::fabs(grid.lonStep) > 1.0 / 1600))
+      report.lines << "dovrelt-import: " << grid.label
+                   << ": cells coarser than 50 m; cells with no source centre stay -9999\n";
+    long cells = resampler_.Add(grid, order, shifts);
+    ++report.grids;
+    report.lines << "dovrelt-import:   " << grid.kind << " " << grid.id << ": " << grid.cols << " x " << grid.rows
+                 << " source cells, " << cells << " 50 m cells given\n";
+  }
+
+  // The most memory the process has held so far.
+  static long PeakMemoryMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;  // KiB on Linux
   }
 
   const Options& options_;
   const OutputFolder& output_;
-  HeaderYears years_;  // of the sources read
+  HeaderYears years_;  // of the sources read, merged in task order
   SheetResampler resampler_;
-  Tally tally_;
+  std::vector<std::string> skipped_;
+  int files_ = 0, grids_ = 0;
 };
 
 bool ParseArguments(int argc, char** argv, Options& options, bool& help, bool& version) {
   bool endOfOptions = false;
+  bool nearest = false, centre = false;
+  if (const char* grid = std::getenv("DOVRELT_TKY2JGD"); grid != nullptr && *grid) options.datum.tky2jgdGrid = grid;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
       if (arg == "--") endOfOptions = true;
-      else if (arg == "--nearest") options.nearest = true;
-      else if (arg == "--keep-datum") options.keepDatum = true;
+      else if (arg == "--nearest") nearest = true;
+      else if (arg == "--centre-mean" || arg == "--center-mean") centre = true;
+      else if (arg == "--keep-datum") options.datum.keepDatum = true;
       else if (arg == "--help" || arg == "-h") help = true;
       else if (arg == "--version") version = true;
-      else {
+      else if ((arg == "--jobs" || arg == "-j" || arg == "--tky2jgd") && i + 1 < argc) {
+        std::string value = argv[++i];
+        if (arg == "--tky2jgd") {
+          options.datum.tky2jgdGrid = value;
+          continue;
+        }
+        char* end = nullptr;
+        long jobs = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || jobs < 1 || jobs > 1024) {
+          std::cerr << "dovrelt-import: --jobs wants a number from 1 to 1024, not " << value << "\n";
+          return false;
+        }
+        options.jobs = static_cast<int>(jobs);
+      } else {
         std::cerr << "dovrelt-import: unknown option " << arg << "\n";
         return false;
       }
@@ -221,6 +312,12 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& help, bool& v
     }
   }
   if (help || version) return true;
+  if (nearest && centre) {
+    std::cerr << "dovrelt-import: --nearest and --centre-mean exclude each other\n";
+    return false;
+  }
+  options.mode = nearest ? ResampleMode::kNearest : centre ? ResampleMode::kCentreMean : ResampleMode::kAreaMean;
+  if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (options.output.empty() || options.inputs.empty()) {
     std::cerr << "dovrelt-import: give an output folder and at least one input\n";
     return false;
@@ -247,18 +344,28 @@ int main(int argc, char** argv) {
   }
   // A folder that cannot be written is found before any input is read.
   OutputFolder output(options.output);
-  std::string error;
-  if (!output.Check(error)) {
+  if (std::string error; !output.Check(error)) {
     std::cerr << "dovrelt-import: " << error << "\n";
     return 1;
   }
   GDALAllRegister();
-  int status;
-  {
+  GDALSetCacheMax64(kGdalCacheBytes);
+  int status = 1;
+  // A TKY2JGD.par is turned into a grid PROJ reads, in a folder of its own.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/dovrelt-import-XXXXXX";
+  if (mkdtemp(scratch.data()) == nullptr) scratch.clear();
+  try {
+    if (!scratch.empty()) PrepareTky2jgdGrid(options.datum, scratch);
     Importer importer(options, output);
-    int total = static_cast<int>(options.inputs.size());
-    for (int i = 0; i < total; ++i) importer.ReadInput(options.inputs[static_cast<size_t>(i)], i + 1, total);
+    importer.ReadAll();
     status = importer.Finish();
+  } catch (const ImportError& e) {
+    std::cerr << "dovrelt-import: " << e.what() << "\n";
+  }
+  if (!scratch.empty()) {
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
   }
   GDALDestroy();
   return status;

@@ -86,104 +86,108 @@ std::string DamageOf(const DamagedEntry& e, const std::string& label) {
   return what.compare(0, label.size() + 2, label + ": ") == 0 ? what.substr(label.size() + 2) : what;
 }
 
-void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, int depth) {
-  zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* rawName = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (rawName == nullptr) continue;
-    std::string name = rawName;
-    std::string entryLabel = label + "/" + name;
-    if (!name.empty() && name.back() == '/') continue;  // a folder
-    bool xml = EndsWith(name, ".xml"), nested = EndsWith(name, ".zip");
-    if (!xml && !nested) continue;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-      visitor.problem(entryLabel, std::string("damaged archive entry: ") + zip_strerror(archive));
-      continue;
-    }
-    uint64_t limit = xml ? kMaxXmlEntryBytes : kMaxNestedArchiveBytes;
-    if (stat.size > limit) {
-      visitor.problem(entryLabel, "entry of " + std::to_string(stat.size) + " bytes, more than the limit of " +
-                                      Mebibytes(limit) + " for " + (xml ? "an XML file" : "a nested archive"));
-      continue;
-    }
-    if (!xml && depth >= kDeepestNesting) {
-      visitor.problem(entryLabel, "archives nested deeper than " + std::to_string(kDeepestNesting));
-      continue;
-    }
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0));
-    if (!entry) {
-      visitor.problem(entryLabel, std::string("damaged archive entry: ") + zip_strerror(archive));
-      continue;
-    }
-    EntryPump pump(entry.get(), entryLabel, stat.size);
-    if (xml) {
-      try {
-        visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) {
-          for (;;) {
-            auto [bytes, size] = pump.Next();
-            try {
-              feed(bytes, size, size == 0);
-            } catch (const ImportError&) {
-              // Damage in the entry outranks what the reader made of it.
-              pump.Drain();
-              throw;
-            }
-            if (size == 0) break;
-          }
-        });
-      } catch (const DamagedEntry& e) {
-        visitor.problem(entryLabel, DamageOf(e, entryLabel));
-      }
-      continue;
-    }
-    // The nested archive goes to an unnamed temporary file, not to memory:
-    // a GSI pack can hold hundreds of megabytes.
-    std::unique_ptr<std::FILE, FileCloser> copy(std::tmpfile());
-    if (!copy) {
-      visitor.problem(entryLabel, "no temporary file for the nested archive");
-      continue;
-    }
+void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, int depth);
+
+// Entry `i` of `archive`: an XML file read through the visitor, a nested
+// archive walked, anything else passed over.
+void WalkEntry(zip_t* archive, zip_int64_t i, const std::string& label, const ZipVisitor& visitor, int depth) {
+  const char* rawName = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+  if (rawName == nullptr) return;
+  std::string name = rawName;
+  std::string entryLabel = label + "/" + name;
+  if (!name.empty() && name.back() == '/') return;  // a folder
+  bool xml = EndsWith(name, ".xml"), nested = EndsWith(name, ".zip");
+  if (!xml && !nested) return;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    visitor.problem(entryLabel, std::string("damaged archive entry: ") + zip_strerror(archive));
+    return;
+  }
+  uint64_t limit = xml ? kMaxXmlEntryBytes : kMaxNestedArchiveBytes;
+  if (stat.size > limit) {
+    visitor.problem(entryLabel, "entry of " + std::to_string(stat.size) + " bytes, more than the limit of " +
+                                    Mebibytes(limit) + " for " + (xml ? "an XML file" : "a nested archive"));
+    return;
+  }
+  if (!xml && depth >= kDeepestNesting) {
+    visitor.problem(entryLabel, "archives nested deeper than " + std::to_string(kDeepestNesting));
+    return;
+  }
+  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0));
+  if (!entry) {
+    visitor.problem(entryLabel, std::string("damaged archive entry: ") + zip_strerror(archive));
+    return;
+  }
+  EntryPump pump(entry.get(), entryLabel, stat.size);
+  if (xml) {
     try {
-      for (;;) {
-        auto [bytes, size] = pump.Next();
-        if (size == 0) break;
-        if (std::fwrite(bytes, 1, size, copy.get()) != size) {
-          visitor.problem(entryLabel, "no room for a copy of the nested archive");
-          copy.reset();
-          break;
+      visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) {
+        for (;;) {
+          auto [bytes, size] = pump.Next();
+          try {
+            feed(bytes, size, size == 0);
+          } catch (const ImportError&) {
+            // Damage in the entry outranks what the reader made of it.
+            pump.Drain();
+            throw;
+          }
+          if (size == 0) break;
         }
-      }
+      });
     } catch (const DamagedEntry& e) {
       visitor.problem(entryLabel, DamageOf(e, entryLabel));
-      continue;
     }
-    if (!copy) continue;
-    if (std::fflush(copy.get()) != 0) {
-      visitor.problem(entryLabel, "no room for a copy of the nested archive");
-      continue;
-    }
-    zip_error_t error;
-    zip_error_init(&error);
-    // libzip closes the file with the source; the holder lets go of it.
-    zip_source_t* source = zip_source_filep_create(copy.get(), 0, -1, &error);
-    if (source) copy.release();
-    Archive inner(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
-    if (!inner) {
-      if (source) zip_source_free(source);
-      visitor.problem(entryLabel, std::string("not a ZIP archive, or a damaged one: ") + zip_error_strerror(&error));
-      zip_error_fini(&error);
-      continue;
-    }
-    zip_error_fini(&error);
-    Walk(inner.get(), entryLabel, visitor, depth + 1);
+    return;
   }
+  // The nested archive goes to an unnamed temporary file, not to memory:
+  // a GSI pack can hold hundreds of megabytes.
+  std::unique_ptr<std::FILE, FileCloser> copy(std::tmpfile());
+  if (!copy) {
+    visitor.problem(entryLabel, "no temporary file for the nested archive");
+    return;
+  }
+  try {
+    for (;;) {
+      auto [bytes, size] = pump.Next();
+      if (size == 0) break;
+      if (std::fwrite(bytes, 1, size, copy.get()) != size) {
+        visitor.problem(entryLabel, "no room for a copy of the nested archive");
+        copy.reset();
+        break;
+      }
+    }
+  } catch (const DamagedEntry& e) {
+    visitor.problem(entryLabel, DamageOf(e, entryLabel));
+    return;
+  }
+  if (!copy) return;
+  if (std::fflush(copy.get()) != 0) {
+    visitor.problem(entryLabel, "no room for a copy of the nested archive");
+    return;
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  // libzip closes the file with the source; the holder lets go of it.
+  zip_source_t* source = zip_source_filep_create(copy.get(), 0, -1, &error);
+  if (source) copy.release();
+  Archive inner(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+  if (!inner) {
+    if (source) zip_source_free(source);
+    visitor.problem(entryLabel, std::string("not a ZIP archive, or a damaged one: ") + zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return;
+  }
+  zip_error_fini(&error);
+  Walk(inner.get(), entryLabel, visitor, depth + 1);
 }
 
-}  // namespace
+void Walk(zip_t* archive, const std::string& label, const ZipVisitor& visitor, int depth) {
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) WalkEntry(archive, i, label, visitor, depth);
+}
 
-void WalkZipArchive(const std::string& path, const std::string& label, const ZipVisitor& visitor) {
+Archive OpenOuter(const std::string& path, const std::string& label) {
   int code = 0;
   Archive archive(zip_open(path.c_str(), ZIP_RDONLY, &code));
   if (!archive) {
@@ -193,7 +197,22 @@ void WalkZipArchive(const std::string& path, const std::string& label, const Zip
     zip_error_fini(&error);
     throw ImportError(label + ": not a readable ZIP archive: " + why);
   }
+  return archive;
+}
+
+}  // namespace
+
+void WalkZipArchive(const std::string& path, const std::string& label, const ZipVisitor& visitor) {
+  Archive archive = OpenOuter(path, label);
   Walk(archive.get(), label, visitor, 0);
+}
+
+void WalkZipArchiveEntry(const std::string& path, const std::string& label, int64_t index,
+                         const ZipVisitor& visitor) {
+  Archive archive = OpenOuter(path, label);
+  if (index < 0 || index >= zip_get_num_entries(archive.get(), 0))
+    throw ImportError(label + ": the archive has no entry " + std::to_string(index));
+  WalkEntry(archive.get(), index, label, visitor, 0);
 }
 
 }  // namespace dovrelt::import

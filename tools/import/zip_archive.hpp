@@ -2,6 +2,7 @@
 // inside further ZIP archives, read entry by entry with libzip.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -39,5 +40,13 @@ struct ZipVisitor {
 // ending in .zip) are opened from memory and walked the same way. Throws an
 // ImportError when the outer archive cannot be opened.
 void WalkZipArchive(const std::string& path, const std::string& label, const ZipVisitor& visitor);
+
+// The same for the one entry `index` (in the order of the archive's
+// directory) of the archive at `path`, by the same limits and damage rules:
+// the entries of one archive can so be read on separate threads, each
+// opening the archive for itself. An entry neither XML nor ZIP is passed
+// over.
+void WalkZipArchiveEntry(const std::string& path, const std::string& label, int64_t index,
+                         const ZipVisitor& visitor);
 
 }  // namespace dovrelt::import
