@@ -8,8 +8,6 @@
 // between the two leaves the file, its position and its buffer as they were.
 #pragma once
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,16 +60,7 @@ inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, siz
     return;
   }
   if (count == 0) return;
-  FileState& s = *slot.state;
-  MarkOutputPending();
-  // The signal path reads the length: it must never cover unwritten bytes.
-  std::atomic_signal_fence(std::memory_order_release);
-  s.pendingLength += static_cast<uint32_t>(count);
-  const uint32_t start = s.position;
-  s.position += static_cast<uint32_t>(count);
-  s.size = std::max(s.size, s.position);
-  ReadAheadBuffer& ahead = s.readAhead;
-  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+  CommitPendingBytes(*slot.state, static_cast<uint32_t>(count));
 }
 
 }  // namespace dovrelt

@@ -22,6 +22,7 @@
 namespace dovrelt {
 
 struct ChannelSlot;
+struct FileState;
 
 // The largest buffer a user may ask for.
 inline constexpr size_t kMaxOutputBufferSize = size_t{1} << 30;
@@ -39,10 +40,12 @@ size_t OutputBufferSize();
 // never would: the caller writes them directly.
 bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
 
-// Notes that bytes have become pending (built straight in a channel's
-// buffer by channel_item_space.cpp): the one-second clock starts with the
-// first of them.
-void MarkOutputPending();
+// Takes `count` bytes that now stand right after the channel's pending ones
+// in its buffer (copied there by BufferOutput, or built there in place by
+// channel_item_space.hpp) as pending: the one-second clock starts with the
+// first of them, the channel's position and size move past them, and the
+// read-ahead they overlap is dropped.
+void CommitPendingBytes(FileState& s, uint32_t count);
 
 // Writes the slot's pending bytes; returns the OS error when the file takes
 // less than all of them (what did not fit is dropped), 0 otherwise.
