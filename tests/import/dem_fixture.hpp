@@ -133,4 +133,65 @@ inline std::string RunDovrelt(const std::string& cd, const std::string& work, co
   return child.output;
 }
 
+// A DEM5A mesh (third-order square, 225 × 150 cells of 0.2") of sheet
+// 533945 by its two digits: row `lat` and column `lon` from the south-west;
+// its tuples are the test's to give.
+inline DemFixture Dem5a(int lat, int lon) {
+  DemFixture f;
+  f.type = "5mメッシュ（標高）";
+  f.mesh = "533945" + std::to_string(lat) + std::to_string(lon);
+  f.south = 35.0 + 2.0 / 3.0 + lat * 30.0 / 3600.0;
+  f.north = f.south + 30.0 / 3600.0;
+  f.west = 139.625 + lon * 45.0 / 3600.0;
+  f.east = f.west + 45.0 / 3600.0;
+  f.cols = 225, f.rows = 150;
+  return f;
+}
+
+// The name GSI gives that mesh's file.
+inline std::string Dem5aName(int lat, int lon) {
+  return "FG-GML-5339-45-" + std::to_string(lat) + std::to_string(lon) + "-DEM5A-20161001.xml";
+}
+
+// The records of a CD file, split at CR LF.
+inline std::vector<std::string> Records(const std::string& bytes) {
+  std::vector<std::string> records;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) break;
+    records.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return records;
+}
+
+// The 200 × 200 tenths of a sheet file, row 1 first; empty when the file is
+// missing or not 201 records of the CD's lengths.
+inline std::vector<int> SheetTenths(const std::string& cd, const std::string& code) {
+  std::vector<std::string> records = Records(testing_support::ReadFileBytes(SheetFile(cd, code)));
+  std::vector<int> tenths;
+  constexpr int kSide = 200;
+  if (records.size() != kSide + 1) return tenths;
+  for (int k = 1; k <= kSide; ++k) {
+    const std::string& r = records[static_cast<size_t>(k)];
+    if (r.size() != 1009) return {};
+    for (int m = 0; m < kSide; ++m) tenths.push_back(std::stoi(r.substr(9 + 5 * static_cast<size_t>(m), 5)));
+  }
+  return tenths;
+}
+
+// A test with a scratch folder for its inputs and a CD folder `cd_` in it.
+class ImportTestBase : public ::testing::Test {
+ protected:
+  testing_support::ScratchFolder scratch_;
+  std::string cd_ = scratch_ / "cd";
+  // Writes `bytes` as the input file `name` of the scratch folder.
+  std::string Input(const std::string& name, const std::string& bytes) {
+    std::string path = scratch_ / name;
+    testing_support::WriteFileBytes(path, bytes);
+    return path;
+  }
+};
+
 }  // namespace dovrelt::import_testing

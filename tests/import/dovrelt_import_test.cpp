@@ -22,9 +22,12 @@ namespace dovrelt {
 namespace {
 
 namespace fs = std::filesystem;
+using import_testing::Dem5a;
 using import_testing::DemFixture;
 using import_testing::ImportRun;
+using import_testing::Records;
 using import_testing::RunImporter;
+using import_testing::SheetTenths;
 using import_testing::SheetFile;
 using import_testing::Tuples;
 using import_testing::ZipBytes;
@@ -34,33 +37,6 @@ using testing_support::ScratchFolder;
 using testing_support::WriteFileBytes;
 
 constexpr int kSide = mesh_cd::kCellsPerSide;
-
-// The records of a CD file, split at CR LF.
-std::vector<std::string> Records(const std::string& bytes) {
-  std::vector<std::string> records;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) break;
-    records.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return records;
-}
-
-// The 200 × 200 tenths of a sheet file, row 1 first; empty when the file is
-// missing or not 201 records of the CD's lengths.
-std::vector<int> SheetTenths(const std::string& cd, const std::string& code) {
-  std::vector<std::string> records = Records(ReadFileBytes(SheetFile(cd, code)));
-  std::vector<int> tenths;
-  if (records.size() != kSide + 1) return tenths;
-  for (int k = 1; k <= kSide; ++k) {
-    const std::string& r = records[static_cast<size_t>(k)];
-    if (r.size() != 1009) return {};
-    for (int m = 0; m < kSide; ++m) tenths.push_back(std::stoi(r.substr(9 + 5 * static_cast<size_t>(m), 5)));
-  }
-  return tenths;
-}
 
 int At(const std::vector<int>& tenths, int k, int m) { return tenths[static_cast<size_t>((k - 1) * kSide + (m - 1))]; }
 
@@ -98,30 +74,7 @@ void ExpectJdemReadsEverySheet(const std::string& cd) {
 
 // ---- GSI downloads -------------------------------------------------------------------
 
-// A DEM5A mesh (third-order square, 225 × 150 cells of 0.2") of sheet
-// 533945 by its two digits: row `lat` and column `lon` from the south-west.
-DemFixture Dem5a(int lat, int lon) {
-  DemFixture f;
-  f.type = "5mメッシュ（標高）";
-  f.mesh = "533945" + std::to_string(lat) + std::to_string(lon);
-  f.south = 35.0 + 2.0 / 3.0 + lat * 30.0 / 3600.0;
-  f.north = f.south + 30.0 / 3600.0;
-  f.west = 139.625 + lon * 45.0 / 3600.0;
-  f.east = f.west + 45.0 / 3600.0;
-  f.cols = 225, f.rows = 150;
-  return f;
-}
-
-class ImportTest : public ::testing::Test {
- protected:
-  ScratchFolder scratch_;
-  std::string cd_ = scratch_ / "cd";
-  std::string Input(const std::string& name, const std::string& bytes) {
-    std::string path = scratch_ / name;
-    WriteFileBytes(path, bytes);
-    return path;
-  }
-};
+using ImportTest = import_testing::ImportTestBase;
 
 // A download as GSI packs it: an outer ZIP holding a ZIP of DEM5A meshes and
 // a DEM10B XML file. The meshes, on the source datum (kept):

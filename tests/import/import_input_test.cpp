@@ -27,6 +27,7 @@ namespace dovrelt {
 namespace {
 
 namespace fs = std::filesystem;
+using import_testing::Dem5aName;
 using import_testing::DemFixture;
 using import_testing::ImportRun;
 using import_testing::RunImporter;
@@ -40,22 +41,12 @@ using testing_support::WriteFileBytes;
 
 constexpr int kSide = mesh_cd::kCellsPerSide;
 
-// A DEM5A mesh of sheet 533945: third-order row `lat`, column `lon`.
+// A DEM5A mesh of sheet 533945 (third-order row `lat`, column `lon`), every
+// cell `value`.
 DemFixture Dem5a(int lat, int lon, const std::string& value) {
-  DemFixture f;
-  f.type = "5mメッシュ（標高）";
-  f.mesh = "533945" + std::to_string(lat) + std::to_string(lon);
-  f.south = 35.0 + 2.0 / 3.0 + lat * 30.0 / 3600.0;
-  f.north = f.south + 30.0 / 3600.0;
-  f.west = 139.625 + lon * 45.0 / 3600.0;
-  f.east = f.west + 45.0 / 3600.0;
-  f.cols = 225, f.rows = 150;
+  DemFixture f = import_testing::Dem5a(lat, lon);
   f.tuples = Tuples(225 * 150, "地表面", value);
   return f;
-}
-
-std::string Dem5aName(int lat, int lon) {
-  return "FG-GML-5339-45-" + std::to_string(lat) + std::to_string(lon) + "-DEM5A-20161001.xml";
 }
 
 // The tenths field of row k, column m (1-based) of a sheet file.
@@ -77,16 +68,7 @@ long PeakChildMebibytes() {
   return usage.ru_maxrss / 1024;
 }
 
-class ImportInputTest : public ::testing::Test {
- protected:
-  ScratchFolder scratch_;
-  std::string cd_ = scratch_ / "cd";
-  std::string Input(const std::string& name, const std::string& bytes) {
-    std::string path = scratch_ / name;
-    WriteFileBytes(path, bytes);
-    return path;
-  }
-};
+using ImportInputTest = import_testing::ImportTestBase;
 
 // Half away from zero in tenths, by the same rule below zero, with the mean
 // and with --nearest: one value per third-order mesh, read where that mesh

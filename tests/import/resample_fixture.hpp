@@ -65,19 +65,7 @@ inline double SamplingBound(double gLat, double gLon, double sLat, double sLon) 
   return std::fabs(gLat) / 72000.0 * sLat * sLat / (8 * 30.0) + std::fabs(gLon) / 72000.0 * sLon * sLon / (8 * 45.0);
 }
 
-// The 200 × 200 tenths of a sheet file, row 1 first; empty when missing.
-inline std::vector<int> SheetTenths(const std::string& cd, const std::string& code) {
-  std::string bytes = testing_support::ReadFileBytes(import_testing::SheetFile(cd, code));
-  std::vector<int> tenths;
-  size_t at = bytes.find("\r\n");
-  if (at == std::string::npos) return tenths;
-  at += 2;
-  for (int k = 0; k < mesh_cd::kCellsPerSide; ++k, at += mesh_cd::kRecordLength + 2) {
-    if (at + mesh_cd::kRecordLength > bytes.size()) return {};
-    for (int m = 0; m < mesh_cd::kCellsPerSide; ++m) tenths.push_back(std::stoi(bytes.substr(at + 9 + 5 * m, 5)));
-  }
-  return tenths;
-}
+using import_testing::SheetTenths;
 
 // Cell centres of the Tokyo datum carried to JGD2000 (EPSG:15483), or kept.
 class CentreCarrier {
