@@ -32,6 +32,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -110,6 +111,27 @@ int YearOf(std::string_view date) {
 // XML text holds no control character but tab, line feed and carriage
 // return, so one comparison tells a blank.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The first blank in [p, end), or end: eight bytes at a time. A byte below
+// 0x21 sets its high bit in (word - 0x21 in each byte) & ~word; a borrow
+// runs only upwards from such a byte, so the lowest set bit is the first.
+const char* NextBlank(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t blanks = (word - kOnes * 0x21) & ~word & kHighs;
+      if (blanks != 0) return p + std::countr_zero(blanks) / 8;
+    } else {
+      for (int i = 0; i < 8; ++i)
+        if (IsBlank(p[i])) return p + i;
+    }
+    p += 8;
+  }
+  while (p != end && !IsBlank(*p)) ++p;
+  return p;
+}
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -463,8 +485,7 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
       ++p;
       continue;
     }
-    const char* q = p + 1;
-    while (q != end && !IsBlank(*q)) ++q;
+    const char* q = NextBlank(p + 1, end);
     size_t size = static_cast<size_t>(q - p);
     at = static_cast<size_t>(p - begin);
     if (q != end && s.pendingSize == 0) {
