@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace dovrelt::import {
 namespace {
@@ -54,7 +55,48 @@ TEST(DecimalHundredths, TextToHundredths) {
     Hundredths h = ParseHundredths(c.text);
     EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(h.kind));
     EXPECT_EQ(c.hundredths, h.hundredths);
+    Hundredths quick = ParseHundredthsQuick(c.text);
+    EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(quick.kind));
+    EXPECT_EQ(c.hundredths, quick.hundredths);
   }
+}
+
+// The in-line reader against the general one: every text of up to 7
+// characters over signs, digits, points and junk, then long digit runs
+// around the in-line form's 7 digits and 2 decimals.
+TEST(DecimalHundredths, QuickFormAgreesWithGeneral) {
+  auto same = [](const std::string& text) {
+    Hundredths general = ParseHundredths(text), quick = ParseHundredthsQuick(text);
+    if (general.kind == quick.kind && general.hundredths == quick.hundredths) return true;
+    ADD_FAILURE() << "\"" << text << "\": " << static_cast<int>(general.kind) << " " << general.hundredths
+                  << " against " << static_cast<int>(quick.kind) << " " << quick.hundredths;
+    return false;
+  };
+  const std::string alphabet = "-+059.x";
+  std::string text;
+  long failures = 0;
+  for (size_t length = 0; length <= 7; ++length) {
+    std::vector<size_t> at(length, 0);
+    for (;;) {
+      text.assign(length, ' ');
+      for (size_t i = 0; i < length; ++i) text[i] = alphabet[at[i]];
+      failures += !same(text);
+      if (failures > 10) return;
+      size_t i = 0;
+      while (i < length && ++at[i] == alphabet.size()) at[i++] = 0;
+      if (i == length) break;
+    }
+  }
+  for (const char* sign : {"", "-", "+"})
+    for (int whole = 0; whole <= 13; ++whole)
+      for (int decimals = 0; decimals <= 3; ++decimals)
+        for (char fill : {'0', '1', '9'}) {
+          text = sign + std::string(static_cast<size_t>(whole), fill);
+          if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), fill == '0' ? '0' : '7');
+          failures += !same(text);
+          failures += !same(text + "5");
+        }
+  EXPECT_EQ(0, failures);
 }
 
 }  // namespace

@@ -127,6 +127,43 @@ TEST(GsiDemXml, PiecesThatSplitLinesAndCharactersReadTheSame) {
   }
 }
 
+// Many tuples on one line, as one piece of text: the blanks between them
+// fall at every byte of an eight-byte word, after ASCII and after UTF-8
+// types, and a tuple one character over the limit is refused on its line.
+TEST(GsiDemXml, TuplesOnOneLineAreSplitAtEveryBlank) {
+  DemFixture f;
+  f.cols = 48, f.rows = 1;
+  const char* const types[] = {"地表面", "x", "表層面", "内水面"};
+  const char* const blanks[] = {" ", "\t", "  ", " \t ", "\t\t\t"};
+  std::string line;
+  std::vector<double> expected;
+  for (int i = 0; i < f.cols; ++i) {
+    int64_t hundredths = (i % 2 ? -1 : 1) * (int64_t{i} * 7919 % 1000003);
+    std::string value = std::to_string(hundredths / 100) + "." + std::to_string(std::abs(hundredths % 100) / 10) +
+                        std::to_string(std::abs(hundredths % 10));
+    if (hundredths < 0 && hundredths > -100) value = "-" + value;
+    line += std::string(blanks[i % 5]) + types[i % 4] + "," + value;
+    expected.push_back(static_cast<double>(hundredths));
+  }
+  f.tuples = {line};
+  for (size_t piece : {size_t{1} << 16, size_t{5}}) {
+    SCOPED_TRACE(piece);
+    std::vector<SourceGrid> grids = Read(f.Xml(), piece);
+    ASSERT_EQ(1u, grids.size());
+    ASSERT_EQ(expected.size(), grids[0].values.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], grids[0].values[i]) << i;
+  }
+  // "地表面," is 10 bytes: 118 digits make 128 characters, a value out of
+  // range (no data); 119 are one too many.
+  f.tuples = {"地表面,1.00 地表面,2.00", "地表面,3.00 地表面," + std::string(118, '1') + " 地表面,4.00"};
+  std::vector<SourceGrid> grids = Read(f.Xml());
+  ASSERT_EQ(1u, grids.size());
+  EXPECT_TRUE(std::isnan(grids[0].values[3]));
+  EXPECT_EQ(400, grids[0].values[4]);
+  f.tuples[1] = "地表面,3.00 地表面," + std::string(119, '1') + " 地表面,4.00";
+  EXPECT_EQ("f.xml:31: tuple longer than 128 characters", ErrorOf(f.Xml()));
+}
+
 // Files from before GSI's move to UTF-8 are Shift_JIS.
 TEST(GsiDemXml, ShiftJisFilesReadLikeUtf8Ones) {
   DemFixture f;

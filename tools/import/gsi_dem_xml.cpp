@@ -32,6 +32,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -110,6 +111,27 @@ int YearOf(std::string_view date) {
 // XML text holds no control character but tab, line feed and carriage
 // return, so one comparison tells a blank.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The first blank in [p, end), or end: eight bytes at a time. A byte below
+// 0x21 sets its high bit in (word - 0x21 in each byte) & ~word; a borrow
+// runs only upwards from such a byte, so the lowest set bit is the first.
+const char* NextBlank(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t blanks = (word - kOnes * 0x21) & ~word & kHighs;
+      if (blanks != 0) return p + std::countr_zero(blanks) / 8;
+    } else {
+      for (int i = 0; i < 8; ++i)
+        if (IsBlank(p[i])) return p + i;
+    }
+    p += 8;
+  }
+  while (p != end && !IsBlank(*p)) ++p;
+  return p;
+}
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -190,6 +212,12 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 // A tuple without data, among the tuples kept as whole hundredths.
 constexpr int32_t kNoDataTuple = INT32_MIN;
 
+// The tuple store each thread keeps between files, so that the next file
+// does not grow one again from nothing; one of more than kKeptTuples is
+// let go (memory stays with the data of the files in flight).
+constexpr size_t kKeptTuples = size_t{1} << 22;
+thread_local std::vector<int32_t> keptTuples;
+
 std::string DemKindOf(std::string_view label, std::string_view type) {
   // The resolution the element states.
   std::string_view stated = type.find("10m") != std::string_view::npos ? "DEM10"
@@ -232,6 +260,19 @@ struct GsiDemXmlReader::State {
   size_t pendingSize = 0;
   std::string_view Pending() const { return {pending, pendingSize}; }
   std::vector<int32_t> tuples;
+
+  State() {
+    tuples.swap(keptTuples);
+    tuples.clear();
+  }
+  ~State() {
+    LetGoOfTuples();
+    if (keptTuples.capacity() < tuples.capacity()) keptTuples.swap(tuples);
+  }
+  void LetGoOfTuples() {
+    tuples.clear();
+    if (tuples.capacity() > kKeptTuples) tuples.shrink_to_fit();
+  }
   int64_t tupleLimit = kMaxCellsPerFile;  // tuples the declared grid can hold
 
   std::string type, mesh, srsName, lower, upper, low, high, startPoint, order, rule;
@@ -427,30 +468,36 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
   if (!s.inTuples) return;
   // Tuples are separated by blanks (one per line in GSI's files). Whole
   // tuples are read in place; only one split between two calls is copied.
+  // expat hands over a line end as a piece of its own, so a piece is most
+  // often a single blank that ends the tuple of the piece before.
+  const char* const begin = chunk.data();
+  const char* const end = begin + chunk.size();
+  const char* p = begin;
   size_t at = 0;
-  while (at < chunk.size()) {
-    if (IsBlank(chunk[at])) {
+  while (p != end) {
+    if (IsBlank(*p)) {
       if (s.pendingSize > 0) {
+        at = static_cast<size_t>(p - begin);
         self->Tuple(s.Pending());
         s.pendingSize = 0;
         if (!s.error.empty()) break;
       }
-      ++at;
+      ++p;
+      continue;
+    }
+    const char* q = NextBlank(p + 1, end);
+    size_t size = static_cast<size_t>(q - p);
+    at = static_cast<size_t>(p - begin);
+    if (q != end && s.pendingSize == 0) {
+      self->Tuple({p, size});
+    } else if (s.pendingSize + size > kMaxTupleText) {
+      s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
     } else {
-      size_t end = at;
-      while (end < chunk.size() && !IsBlank(chunk[end])) ++end;
-      std::string_view piece = chunk.substr(at, end - at);
-      if (end < chunk.size() && s.pendingSize == 0) {
-        self->Tuple(piece);
-      } else if (s.pendingSize + piece.size() > kMaxTupleText) {
-        s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
-      } else {
-        std::memcpy(s.pending + s.pendingSize, piece.data(), piece.size());
-        s.pendingSize += piece.size();
-      }
-      at = end;
+      std::memcpy(s.pending + s.pendingSize, p, size);
+      s.pendingSize += size;
     }
     if (!s.error.empty()) break;
+    p = q;
   }
   if (!s.error.empty()) {
     // The line of the fault: the text's first line, and the lines before
@@ -478,7 +525,7 @@ void GsiDemXmlReader::Tuple(std::string_view tuple) {
     return;
   }
   std::string_view type = tuple.substr(0, comma);
-  Hundredths value = ParseHundredths(tuple.substr(comma + 1));
+  Hundredths value = ParseHundredthsQuick(tuple.substr(comma + 1));
   if (value.kind == DecimalKind::kNotANumber || value.kind == DecimalKind::kTooManyDecimals) {
     s.error = std::string(value.kind == DecimalKind::kNotANumber ? "tuple value is not a number"
                                                                  : "tuple value has more than two decimals") +
@@ -561,8 +608,7 @@ void GsiDemXmlReader::FinishDem() {
   grid.values.assign(static_cast<size_t>(cells), SourceGrid::NoData());
   double* out = grid.values.data() + first;
   for (int32_t t : s.tuples) *out++ = t == kNoDataTuple ? SourceGrid::NoData() : static_cast<double>(t);
-  s.tuples.clear();
-  s.tuples.shrink_to_fit();
+  s.LetGoOfTuples();
   s.fileCells += cells;
   s.grids.push_back(std::move(grid));
   s.gridYears.push_back(s.year);
