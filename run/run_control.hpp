@@ -149,6 +149,11 @@ void RunUntilTerminated(void (*mainRoutine)());
 //   the fatal report's prepared texts       fatal_report.cpp    binding (start-up)
 //   the message box presenter               message_box.cpp     binding (tests)
 //   the program name                        program_name.cpp    binding (start-up; not reset)
+//   the program's console window            start_up.cpp        the run's own: made and closed by start-up
+// They live in one struct, `RunState` (run_state_data.hpp), except what the
+// fatal and processor-exception handlers reach, which stays in fixed storage
+// of its own: the source line (`run_state::sourceLine`, volatile) and the
+// fatal report's texts and message (`FatalReportState`, fatal_report.cpp).
 void ResetRunState(StateReset what);
 
 // Every layer's reset, highest first: run, console, io (every channel
