@@ -67,7 +67,8 @@ void CreateArrayWithBounds(NumericArray& array, NumericKind kind, const int32_t*
   if (bytes > kMax32) Raise(error_code::kSubscriptOutOfRange, kArrayBytesTooLargeLocation);
   if (bytes > kMaxBytes) Raise(error_code::kSubscriptOutOfRange, kArrayBytesAboveLimitLocation);
 
-  void* storage = (g_valuesState.arrayStorage ? g_valuesState.arrayStorage : &CallocStorage)(static_cast<size_t>(bytes));
+  ArrayStorageSource source = g_valuesState.arrayStorage ? g_valuesState.arrayStorage : &CallocStorage;
+  void* storage = source(static_cast<size_t>(bytes));
   if (storage == nullptr) Raise(error_code::kOutOfMemory, kArrayCountTooLargeLocation);
 
   array.storage_.reset(storage);

@@ -9,6 +9,8 @@ namespace {
 
 void ThrowRaisedError(const RuntimeError& error) { throw RaisedError(error); }
 
+// The installed handler; none installed: the default, which throws.
+RaiseHandler Handler() { return g_valuesState.raiseHandler ? g_valuesState.raiseHandler : &ThrowRaisedError; }
 
 }  // namespace
 
@@ -23,11 +25,13 @@ void RaiseRuntimeError(uint16_t code, uint32_t location) {
   g_valuesState.lastRaisedCode = code;
   g_valuesState.lastRaisedLocation = location;
   if (code == 0) return;
-  (g_valuesState.raiseHandler ? g_valuesState.raiseHandler : &ThrowRaisedError)(RuntimeError{code, location});
+  Handler()(RuntimeError{code, location});
   throw SuppressedRaise{};
 }
 
-RuntimeError LastRaisedError() { return RuntimeError{g_valuesState.lastRaisedCode, g_valuesState.lastRaisedLocation}; }
+RuntimeError LastRaisedError() {
+  return RuntimeError{g_valuesState.lastRaisedCode, g_valuesState.lastRaisedLocation};
+}
 
 void ForgetLastRaisedError() {
   g_valuesState.lastRaisedCode = 0;
