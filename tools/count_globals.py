@@ -66,14 +66,21 @@ NOT_VARIABLE = re.compile(
 CONSTANT = re.compile(r"\b(const|constexpr|consteval)\b")
 
 
-def is_variable(stmt):
+def is_variable(stmt, block_scope=False):
     s = " ".join(stmt.split())
+    # `struct T;` declares a type; `struct T name[...]` (C style) is a variable.
+    if re.match(r"^(class|struct|union|enum)\s+\w+\s+(\*\s*)*\w+\s*(\[[^\]]*\])*\s*(=.*)?$", s):
+        return is_variable(re.sub(r"^(class|struct|union|enum)\s+", "", s))
     if not s or NOT_VARIABLE.match(s):
         return False
     if re.match(r"^(class|struct|enum)\b", s):
         return False
     head = re.split(r"[={]", s, 1)[0]
     # A function declaration has a parameter list before any initialiser.
+    # (A block-scope `static` cannot declare a function: there `T name(args)`
+    # is a variable.)
+    if block_scope and "(" in head:
+        head = head[:head.index("(")]
     if "(" in head and not re.search(r"\w\s*\(\s*\)\s*$", head):
         # `T name(args);` is also a direct-initialised variable, but this code
         # initialises with `=` or braces; treat parentheses as a function.
@@ -150,7 +157,7 @@ def scan(path):
             where = scope()
             if where == "ns" and is_variable(s) and not s.startswith("extern "):
                 found.append((stmt_line, "namespace", s))
-            elif where == "func" and re.match(r"^(static|thread_local)\b", s) and is_variable(s):
+            elif where == "func" and re.match(r"^(static|thread_local)\b", s) and is_variable(s, True):
                 found.append((stmt_line, "function static", s))
             stmt = ""
             continue
