@@ -2,15 +2,15 @@
 #include "console/console_state.hpp"
 
 #include "console/break_request.hpp"
-#include "console/run_seams.hpp"
+#include "console/console_state_data.hpp"
 
 namespace dovrelt {
 
 void ResetConsoleState(StateReset what) {
   if (what != StateReset::Everything) return;
   BreakRequest = 0;
-  SetBreakProcedureRoutine(nullptr);
-  SetWindowGoneRoutine(nullptr);
+  g_consoleState.breakProcedure = nullptr;
+  g_consoleState.windowGone = nullptr;
 }
 
 }  // namespace dovrelt

@@ -2,11 +2,13 @@
 // its one reset (kinds as in values/values_state.hpp).
 //
 //   state                                  owner                kind
-//   the break request                      break_request.hpp    binding-like: set by the break signal
-//                                                               at any time, so a new run keeps one
-//                                                               that is pending; cleared by Everything
 //   the break and window-gone routines     run_seams.cpp        binding (start-up)
 //   the current console window             console_window.cpp   the window's own: set while it lives
+//
+// They live in one struct, `ConsoleState` (console_state_data.hpp). Outside it, because the
+// break signal's handler writes it at any time: the break request
+// (break_request.hpp), a `sig_atomic_t` on its own; a new run keeps one that
+// is pending, and Everything clears it.
 //
 // Everything else of the console (screen buffer, key queue, line editor)
 // belongs to a `ConsoleWindow` object and goes with it.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/break_request.hpp"
+#include "console/console_state_data.hpp"
 #include "console/key_codes.hpp"
 #include "console/run_seams.hpp"
 #include "values/error_codes.hpp"
@@ -13,7 +14,7 @@
 namespace dovrelt {
 namespace {
 
-ConsoleWindow* g_current = nullptr;
+ConsoleWindow*& g_current = g_consoleState.currentWindow;
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 // The two ways the console ends the run, as installed by the run control.
 #include "console/run_seams.hpp"
 
+#include "console/console_state_data.hpp"
+
 namespace dovrelt {
 namespace {
 
-BreakProcedureRoutine g_breakProcedure = nullptr;
-WindowGoneRoutine g_windowGone = nullptr;
+BreakProcedureRoutine& g_breakProcedure = g_consoleState.breakProcedure;
+WindowGoneRoutine& g_windowGone = g_consoleState.windowGone;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/console_port.hpp"
+#include "io/io_state_data.hpp"
 #include "io/output_buffering.hpp"
 #include "io/output_layout.hpp"
 #include "io/raise_sites.hpp"
@@ -26,18 +27,12 @@ constexpr char kRetryMessage[] =
 
 constexpr size_t kConsoleLineBytes = 255;
 
-enum class Source : uint8_t { Console, Keyboard, SerialPort, File };
+using Source = InputSource;
+using InputContext = InputSelection;
+static_assert(sizeof(InputSelection{}.prompt) == kMaxPromptBytes);
+static_assert(static_cast<int>(PromptForm::NoPrompt) == 0);
 
-struct InputContext {
-  Source source = Source::Console;
-  ChannelSlot* slot = nullptr;
-  PromptForm form = PromptForm::NoPrompt;
-  char prompt[kMaxPromptBytes];
-  size_t promptLength = 0;
-  size_t stackDepth = 0;
-};
-
-InputContext g_context;
+InputContext& g_context = g_ioState.input;
 char g_consoleLine[kConsoleLineBytes + 1];
 char g_fileText[kMaxInputLine];
 

@@ -2,6 +2,7 @@
 // number, and that to the runtime error code.
 #include "io/map_os_error.hpp"
 
+#include "io/io_state_data.hpp"
 #include "platform/os_error.hpp"
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
@@ -9,8 +10,8 @@
 namespace dovrelt {
 namespace {
 
-uint32_t g_lastApiError = 0;
-ApiErrorObserver g_observer = nullptr;
+uint32_t& g_lastApiError = g_ioState.lastApiError;
+ApiErrorObserver& g_observer = g_ioState.apiErrorObserver;
 
 struct CodeFor {
   uint32_t windowsError;

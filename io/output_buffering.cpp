@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "io/channel_table.hpp"
+#include "io/io_state_data.hpp"
 #include "io/map_os_error.hpp"
 
 namespace dovrelt {
@@ -19,15 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kLongestWait = std::chrono::seconds(1);
 
-struct BufferingState {
-  size_t size = 0;  // 0: unbuffered
-  // When the oldest byte still waiting was buffered; empty when nothing waits.
-  Clock::time_point pendingSince{};
-  bool anyPending = false;
-};
-
-BufferingState g_buffering;
-OutputClock g_clock = nullptr;
+IoState& g_buffering = g_ioState;
+OutputClock& g_clock = g_ioState.outputClock;
 
 Clock::time_point Now() { return g_clock ? g_clock() : Clock::now(); }
 
@@ -148,9 +142,9 @@ std::optional<size_t> ParseOutputBufferSize(std::string_view text) {
   return n * unit;
 }
 
-void SetOutputBufferSize(size_t bytes) { g_buffering.size = std::min(bytes, kMaxOutputBufferSize); }
+void SetOutputBufferSize(size_t bytes) { g_buffering.outputBufferSize = std::min(bytes, kMaxOutputBufferSize); }
 
-size_t OutputBufferSize() { return g_buffering.size; }
+size_t OutputBufferSize() { return g_buffering.outputBufferSize; }
 
 bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
   FileState& s = *slot.state;

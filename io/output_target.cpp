@@ -15,10 +15,9 @@ namespace {
 
 class FileTarget final : public OutputTarget {
  public:
-  void Select(ChannelSlot* slot) {
-    slot_ = slot;
-    output_target_state::fileTargetSlot = slot;
-  }
+  // The target holds nothing itself: the slot it is selected on is in
+  // `IoState`, where the inline accessors of the header read it too.
+  void Select(ChannelSlot* slot) { g_ioState.fileTargetSlot = slot; }
   bool IsConsole() const override { return false; }
 
   void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
@@ -27,7 +26,7 @@ class FileTarget final : public OutputTarget {
     char* buffer = ItemBuffer(count + kMaxSeparatorBytes);
     if (buffer == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, layoutLocation);
     size_t length = LayOutFileItem(state, bytes, count, separator, buffer);
-    WriteToChannel(*slot_, buffer, length, writeLocation);
+    WriteToChannel(*g_ioState.fileTargetSlot, buffer, length, writeLocation);
   }
 
   LineState ReadLineState(uint32_t location) override {
@@ -37,17 +36,16 @@ class FileTarget final : public OutputTarget {
 
   void WriteWithLineState(LineState line, const char* bytes, size_t count, uint32_t location) override {
     State(location).outputColumn = line.column;
-    WriteToChannel(*slot_, bytes, count, location);
+    WriteToChannel(*g_ioState.fileTargetSlot, bytes, count, location);
   }
 
  private:
   // A channel closed since the statement selected it has no state to read.
   FileState& State(uint32_t location) {
-    if (slot_ == nullptr || !slot_->state) RaiseRuntimeError(error_code::kInternalFailure, location);
-    return *slot_->state;
+    ChannelSlot* slot = g_ioState.fileTargetSlot;
+    if (slot == nullptr || !slot->state) RaiseRuntimeError(error_code::kInternalFailure, location);
+    return *slot->state;
   }
-
-  ChannelSlot* slot_ = nullptr;
 };
 
 class ConsoleTarget final : public OutputTarget {
@@ -98,19 +96,19 @@ class DeviceTarget final : public OutputTarget {
 FileTarget g_fileTarget;
 ConsoleTarget g_consoleTarget;
 DeviceTarget g_deviceTarget;
-OutputTarget* g_current = &g_consoleTarget;
+OutputTarget*& g_current = g_ioState.currentTarget;
+
+OutputTarget& Current() { return g_current ? *g_current : g_consoleTarget; }
 
 void MakeCurrent(OutputTarget* target) {
   g_current = target;
-  output_target_state::currentIsFile = target == &g_fileTarget;
+  g_ioState.currentIsFile = target == &g_fileTarget;
 }
 
 }  // namespace
 
 namespace output_target_state {
 const OutputTarget* const fileTarget = &g_fileTarget;
-ChannelSlot* fileTargetSlot = nullptr;
-bool currentIsFile = false;
 }  // namespace output_target_state
 
 OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
@@ -137,10 +135,10 @@ OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint
   } else {
     MakeCurrent(&g_deviceTarget);
   }
-  return *g_current;
+  return Current();
 }
 
-OutputTarget& CurrentOutputTarget() { return *g_current; }
+OutputTarget& CurrentOutputTarget() { return Current(); }
 
 
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "io/channel_table.hpp"
+#include "io/io_state_data.hpp"
 #include "values/item_separator.hpp"
 #include "values/line_state.hpp"
 
@@ -42,22 +43,20 @@ OutputTarget& CurrentOutputTarget();
 // behind the current target) when it is a file channel whose state can be
 // read, else nullptr, and the item goes through the target's interface,
 // which raises what a target raises.
-// (Inline: they are asked once per item; the state behind them belongs to
-// output_target.cpp, which alone changes it.)
+// (Inline: they are asked once per item; the state behind them is in
+// `IoState`, and output_target.cpp alone changes it.)
 namespace output_target_state {
 extern const OutputTarget* const fileTarget;  // the one file target
-extern ChannelSlot* fileTargetSlot;           // the slot it is selected on
-extern bool currentIsFile;                    // the current target is the file target
 }  // namespace output_target_state
 
 inline ChannelSlot* ReadyFileSlot() {
-  ChannelSlot* slot = output_target_state::fileTargetSlot;
+  ChannelSlot* slot = g_ioState.fileTargetSlot;
   return slot != nullptr && slot->state ? slot : nullptr;
 }
 inline ChannelSlot* FileSlotOf(const OutputTarget& target) {
   return &target == output_target_state::fileTarget ? ReadyFileSlot() : nullptr;
 }
-inline ChannelSlot* CurrentFileSlot() { return output_target_state::currentIsFile ? ReadyFileSlot() : nullptr; }
+inline ChannelSlot* CurrentFileSlot() { return g_ioState.currentIsFile ? ReadyFileSlot() : nullptr; }
 
 // Back to the console as the current target, no file selected (a new run).
 void ResetOutputTarget();

@@ -16,6 +16,7 @@
 
 #include "io/channel_item_space.hpp"
 #include "io/console_port.hpp"
+#include "io/io_state_data.hpp"
 #include "io/raise_sites.hpp"
 #include "values/error_codes.hpp"
 #include "values/picture_format.hpp"
@@ -32,33 +33,12 @@ constexpr size_t kKeptCapacity = 4096;
 // A program uses few pictures, each for many items: the fields of the last
 // few picture texts are kept, each field parsed once. A statement whose
 // picture is not among them takes the place of the one used longest ago.
-constexpr size_t kKeptFieldsPictureLength = kMaxPlannedPicture;
-constexpr size_t kKeptPictures = 8;
+using KeptField = PictureKeptField;
+using KeptPicture = PictureKept;
+using PictureStatement = PictureStatementState;
+constexpr size_t kKeptPictures = PictureStatementState::kKeptPictures;
 
-struct KeptField {
-  PictureField field;
-  uint8_t end = 0;  // the position after the field
-  bool known = false;
-};
-
-struct KeptPicture {
-  std::string text;
-  uint64_t lastUse = 0;
-  KeptField fields[kKeptFieldsPictureLength];
-  PicturePlan plan;  // the items' direct road to a file
-};
-
-struct PictureStatement {
-  OutputTarget* target = nullptr;
-  PictureFormat picture;
-  std::string text;  // the current item's bytes
-  KeptPicture kept[kKeptPictures];
-  KeptPicture* current = nullptr;  // the statement's picture among them, if short enough
-  KeptPicture* lastFound = nullptr;  // looked at first: statements repeat their picture
-  uint64_t uses = 0;
-};
-
-PictureStatement g_statement;
+PictureStatementState& g_statement = g_ioState.picture;
 
 uint32_t SiteBase(PictureItemSite site) {
   constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites, kPictureDoubleExpressionSites};
@@ -84,7 +64,7 @@ bool SameText(const std::string& kept, std::string_view picture) {
 // nullptr for a picture too long to keep.
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
-  if (picture.size() > kKeptFieldsPictureLength) return nullptr;
+  if (picture.size() > kMaxPlannedPicture) return nullptr;
   if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) {
     last->lastUse = ++s.uses;
     return last;

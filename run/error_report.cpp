@@ -16,7 +16,7 @@
 namespace dovrelt {
 namespace {
 
-std::string g_lastReportLine;
+std::string& g_lastReportLine = g_runState.lastReportLine;
 
 std::string_view CurrentModuleName() {
   const ModuleRecord* module = CurrentModule();

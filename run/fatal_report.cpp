@@ -32,18 +32,35 @@ struct PreparedText {
   std::string_view view() const { return {bytes, length}; }
 };
 
-PreparedText g_caption;
-PreparedText g_head;     // 続行不可能なエラーが発生しました
-PreparedText g_unknown;  // (モジュール名不明)
-PreparedText g_lineEnd;  // 行]
-PreparedText g_edition;  // the `RuntimeEdition`
-PreparedText g_module;
-bool g_moduleKnown = false;
+// The report's state, kept out of `RunState` because the fatal handler
+// reads and writes it: fixed storage, constant-initialised, no allocation.
+struct FatalReportState {
+  PreparedText caption;
+  PreparedText head;     // 続行不可能なエラーが発生しました
+  PreparedText unknown;  // (モジュール名不明)
+  PreparedText lineEnd;  // 行]
+  PreparedText edition;  // the `RuntimeEdition`
+  PreparedText module;
+  bool moduleKnown = false;
 
-// The message, built in the handler, and whether its box was on the terminal.
-char g_message[4096];
-size_t g_messageLength = 0;
-bool g_shownOnTerminal = false;
+  // The message, built in the handler, and whether its box was on the terminal.
+  char message[4096] = {};
+  size_t messageLength = 0;
+  bool shownOnTerminal = false;
+};
+
+constinit FatalReportState g_report{};
+
+PreparedText& g_caption = g_report.caption;
+PreparedText& g_head = g_report.head;
+PreparedText& g_unknown = g_report.unknown;
+PreparedText& g_lineEnd = g_report.lineEnd;
+PreparedText& g_edition = g_report.edition;
+PreparedText& g_module = g_report.module;
+bool& g_moduleKnown = g_report.moduleKnown;
+char (&g_message)[4096] = g_report.message;
+size_t& g_messageLength = g_report.messageLength;
+bool& g_shownOnTerminal = g_report.shownOnTerminal;
 
 struct Builder {
   char* out;

@@ -6,6 +6,7 @@
 
 #include "console/display_text.hpp"
 #include "platform/message_terminal.hpp"
+#include "run/run_state_data.hpp"
 
 namespace dovrelt {
 namespace {
@@ -64,12 +65,12 @@ void PresentOnTerminal(std::string_view caption, std::string_view text, MessageB
   Present(captionUtf8.data(), captionUtf8.size(), textUtf8.data(), textUtf8.size(), icon, SystemFormOf(icon, form));
 }
 
-MessageBoxPresenter g_presenter = &PresentOnTerminal;
+
 
 }  // namespace
 
 void ShowMessageBox(std::string_view caption, std::string_view text, MessageBoxIcon icon, MessageBoxForm form) {
-  g_presenter(caption, text, icon, form);
+  (g_runState.messageBoxPresenter ? g_runState.messageBoxPresenter : &PresentOnTerminal)(caption, text, icon, form);
 }
 
 bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, const char* textUtf8,
@@ -80,8 +81,9 @@ bool ShowMessageBoxFromSignal(const char* captionUtf8, size_t captionLength, con
 }
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
-  MessageBoxPresenter old = g_presenter;
-  g_presenter = presenter ? presenter : &PresentOnTerminal;
+  MessageBoxPresenter old = g_runState.messageBoxPresenter;
+  g_runState.messageBoxPresenter = presenter;
+  if (old == nullptr) old = &PresentOnTerminal;
   return old;
 }
 

@@ -2,14 +2,12 @@
 #include "run/program_name.hpp"
 
 #include "platform/shift_jis_path.hpp"
+#include "run/run_state_data.hpp"
 
 namespace dovrelt {
 namespace {
 
-std::string& Name() {
-  static std::string name;
-  return name;
-}
+std::string& Name() { return g_runState.programName; }
 
 }  // namespace
 

@@ -25,20 +25,16 @@ namespace {
 // start-up.
 struct RunUnwind {};
 
-RunServices g_services;
-const ModuleRecord* g_mainModule = nullptr;
-const ModuleRecord* g_currentModule = nullptr;
-bool g_terminating = false;
-uint16_t g_exitCode = 0;
-bool g_errorInProgress = false;
-bool g_clearLineKey = kBuiltInOptionBlock.clearLineKey;
-
-// How far the termination sequence has come: a call made from inside it (the
-// window going away while it is being closed) goes on from there.
-enum class Termination { NotStarted, ClosingWindows, ReleasingStorage };
-Termination g_termination = Termination::NotStarted;
-bool g_insideBoundary = false;
-ModuleObserver g_moduleObserver = nullptr;
+RunServices& g_services = g_runState.services;
+const ModuleRecord*& g_mainModule = g_runState.mainModule;
+const ModuleRecord*& g_currentModule = g_runState.currentModule;
+bool& g_terminating = g_runState.terminating;
+uint16_t& g_exitCode = g_runState.exitCode;
+bool& g_errorInProgress = g_runState.errorInProgress;
+bool& g_clearLineKey = g_runState.clearLineKey;
+Termination& g_termination = g_runState.termination;
+bool& g_insideBoundary = g_runState.insideBoundary;
+ModuleObserver& g_moduleObserver = g_runState.moduleObserver;
 
 // A runtime error never gets to the boundary as an exception of its own;
 // anything else that does is a fault of the program. The run still ends
@@ -76,7 +72,7 @@ ModuleObserver SetCurrentModuleObserver(ModuleObserver observer) {
 }
 
 void ApplyOptionBlock(const OptionBlock& options) {
-  run_state::pollInterval = options.pollInterval;
+  g_runState.pollInterval = options.pollInterval;
   g_clearLineKey = options.clearLineKey;
 }
 
@@ -162,7 +158,7 @@ void TerminateRun() {
 
 void ResetRunState(StateReset what) {
   run_state::sourceLine = 0;
-  run_state::pollCounter = 0;
+  g_runState.pollCounter = 0;
   g_mainModule = nullptr;
   g_currentModule = nullptr;
   g_terminating = false;

@@ -20,6 +20,7 @@
 
 #include "console/break_request.hpp"
 #include "run/run_services.hpp"
+#include "run/run_state_data.hpp"
 #include "values/values_state.hpp"
 
 namespace dovrelt {
@@ -58,6 +59,8 @@ struct OptionBlock {
   bool clearLineKey = true;    // the line editor's key that clears the whole line
 };
 inline constexpr OptionBlock kBuiltInOptionBlock{};
+// `RunState` starts from the built-in block (run_state_data.hpp).
+static_assert(kBuiltInOptionBlock.pollInterval == 10 && kBuiltInOptionBlock.clearLineKey);
 
 void ApplyOptionBlock(const OptionBlock& options);
 // Whether the line editor's clear-line key is on (the applied option).
@@ -69,9 +72,9 @@ namespace run_state {
 // `SourceLine`: 0 before the first line. Volatile because the processor
 // exception handler reads it.
 inline volatile uint16_t sourceLine = 0;
-// `PollCounter`: the statement hook's down-counter, and what it is reloaded with.
-inline uint32_t pollCounter = 0;
-inline uint32_t pollInterval = kBuiltInOptionBlock.pollInterval;
+// The hook's counter and its reload value live in `RunState`; these name them.
+inline uint32_t& pollCounter = g_runState.pollCounter;
+inline uint32_t& pollInterval = g_runState.pollInterval;
 }  // namespace run_state
 
 inline void SetSourceLine(uint16_t line) { run_state::sourceLine = line; }
@@ -103,11 +106,11 @@ void PumpFromStatementHook();
 // After every statement (and once before the first line): pumps on the 1st,
 // 12th, 23rd ... call, and honours a pending break on every call.
 inline void StatementHook() {
-  if (run_state::pollCounter == 0) [[unlikely]] {
-    run_state::pollCounter = run_state::pollInterval;
+  if (g_runState.pollCounter == 0) [[unlikely]] {
+    g_runState.pollCounter = g_runState.pollInterval;
     PumpFromStatementHook();
   } else {
-    --run_state::pollCounter;
+    --g_runState.pollCounter;
   }
   if (BreakRequest) [[unlikely]]
     HonourBreakRequest();
@@ -146,6 +149,11 @@ void RunUntilTerminated(void (*mainRoutine)());
 //   the fatal report's prepared texts       fatal_report.cpp    binding (start-up)
 //   the message box presenter               message_box.cpp     binding (tests)
 //   the program name                        program_name.cpp    binding (start-up; not reset)
+//   the program's console window            start_up.cpp        the run's own: made and closed by start-up
+// They live in one struct, `RunState` (run_state_data.hpp), except what the
+// fatal and processor-exception handlers reach, which stays in fixed storage
+// of its own: the source line (`run_state::sourceLine`, volatile) and the
+// fatal report's texts and message (`FatalReportState`, fatal_report.cpp).
 void ResetRunState(StateReset what);
 
 // Every layer's reset, highest first: run, console, io (every channel

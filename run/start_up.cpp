@@ -16,6 +16,7 @@
 #include "io/output_buffering.hpp"
 #include "platform/console_backend.hpp"
 #include "platform/console_signals.hpp"
+#include "run/run_state_data.hpp"
 #include "platform/environment_setting.hpp"
 #include "platform/fatal_signal.hpp"
 #include "platform/process_start.hpp"
@@ -36,7 +37,7 @@
 namespace dovrelt {
 namespace {
 
-std::unique_ptr<ConsoleWindow> g_window;
+std::unique_ptr<ConsoleWindow>& g_window = g_runState.window;
 
 ConsoleWindow* Window() { return ConsoleWindow::Current(); }
 

@@ -6,13 +6,13 @@
 
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
+#include "values/values_state_data.hpp"
 
 namespace dovrelt {
 namespace {
 
 void* CallocStorage(size_t bytes) { return std::calloc(1, bytes); }
 
-ArrayStorageSource g_source = &CallocStorage;
 
 [[noreturn]] void Raise(uint16_t code, uint32_t location) {
   RaiseRuntimeError(code, location);
@@ -32,9 +32,9 @@ constexpr uint32_t kMaxUpperBound = 2147483646u;
 }  // namespace
 
 ArrayStorageSource SetArrayStorageSource(ArrayStorageSource source) {
-  ArrayStorageSource old = g_source;
-  g_source = source ? source : &CallocStorage;
-  return old;
+  ArrayStorageSource old = g_valuesState.arrayStorage;
+  g_valuesState.arrayStorage = source;
+  return old ? old : &CallocStorage;
 }
 
 size_t NumericArray::byteSize() const {
@@ -67,7 +67,8 @@ void CreateArrayWithBounds(NumericArray& array, NumericKind kind, const int32_t*
   if (bytes > kMax32) Raise(error_code::kSubscriptOutOfRange, kArrayBytesTooLargeLocation);
   if (bytes > kMaxBytes) Raise(error_code::kSubscriptOutOfRange, kArrayBytesAboveLimitLocation);
 
-  void* storage = g_source(static_cast<size_t>(bytes));
+  ArrayStorageSource source = g_valuesState.arrayStorage ? g_valuesState.arrayStorage : &CallocStorage;
+  void* storage = source(static_cast<size_t>(bytes));
   if (storage == nullptr) Raise(error_code::kOutOfMemory, kArrayCountTooLargeLocation);
 
   array.storage_.reset(storage);

@@ -2,33 +2,40 @@
 #include "values/runtime_error.hpp"
 
 #include "values/extended.hpp"
+#include "values/values_state_data.hpp"
 
 namespace dovrelt {
 namespace {
 
 void ThrowRaisedError(const RuntimeError& error) { throw RaisedError(error); }
 
-RaiseHandler g_handler = &ThrowRaisedError;
-RuntimeError g_last;
+// The installed handler; none installed: the default, which throws.
+RaiseHandler Handler() { return g_valuesState.raiseHandler ? g_valuesState.raiseHandler : &ThrowRaisedError; }
 
 }  // namespace
 
 RaiseHandler SetRaiseHandler(RaiseHandler handler) {
-  RaiseHandler old = g_handler;
-  g_handler = handler ? handler : &ThrowRaisedError;
-  return old;
+  RaiseHandler old = g_valuesState.raiseHandler;
+  g_valuesState.raiseHandler = handler;
+  return old ? old : &ThrowRaisedError;
 }
 
 void RaiseRuntimeError(uint16_t code, uint32_t location) {
   ResetFloatUnit();
-  g_last = RuntimeError{code, location};
+  g_valuesState.lastRaisedCode = code;
+  g_valuesState.lastRaisedLocation = location;
   if (code == 0) return;
-  g_handler(g_last);
+  Handler()(RuntimeError{code, location});
   throw SuppressedRaise{};
 }
 
-RuntimeError LastRaisedError() { return g_last; }
+RuntimeError LastRaisedError() {
+  return RuntimeError{g_valuesState.lastRaisedCode, g_valuesState.lastRaisedLocation};
+}
 
-void ForgetLastRaisedError() { g_last = RuntimeError{}; }
+void ForgetLastRaisedError() {
+  g_valuesState.lastRaisedCode = 0;
+  g_valuesState.lastRaisedLocation = 0;
+}
 
 }  // namespace dovrelt

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "values/runtime_error.hpp"
+#include "values/values_state_data.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -34,19 +35,10 @@ constexpr size_t kLargestClassBytes = size_t{1} << kLargestClassShift;
 constexpr size_t kGrowthStep = 262144;
 constexpr size_t kMaxPooledBytes = size_t{16} << 20;
 
-struct FreeBlock {
-  FreeBlock* next;
-};
+using FreeBlock = StringSpacePools::FreeBlock;
+static_assert(StringSpacePools::kClassCount == kClassCount);
 
-struct Space {
-  FreeBlock* free[kClassCount];
-  size_t blocksInUse;
-  size_t blocksPooled;
-  size_t bytesPooled;
-  StringSpaceSource source;
-};
-
-constinit Space g_space{};
+StringSpacePools& g_space = g_valuesState.stringSpace;
 
 unsigned ClassOf(size_t bytes) {
   const unsigned shift = bytes <= 1 ? 0 : static_cast<unsigned>(std::bit_width(bytes - 1));

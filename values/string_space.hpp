@@ -11,17 +11,12 @@
 
 #include "values/error_codes.hpp"
 #include "values/raise_sites.hpp"
+#include "values/string_block.hpp"
 
 namespace dovrelt {
 
 // The longest string value, in bytes.
 inline constexpr uint32_t kMaxStringLength = 2147483647;
-
-// Memory for `capacity` bytes; data is null exactly when capacity is 0.
-struct StringBlock {
-  char* data = nullptr;
-  size_t capacity = 0;
-};
 
 // A block that holds at least `bytes` bytes; 0 bytes gives the empty block and
 // never fails. When the memory cannot be had, raises `code` at `location`

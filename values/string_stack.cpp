@@ -6,26 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "values/error_codes.hpp"
 #include "values/runtime_error.hpp"
+#include "values/values_state_data.hpp"
 
 namespace dovrelt {
 namespace {
 
-struct Entry {
-  const StringVariable* variable;  // a reference; nullptr for a Temporary
-  StringBlock block;               // a Temporary's bytes
-  uint32_t length;                 // a Temporary's length
-};
+using Entry = StringStackEntries::Entry;
+static_assert(std::size(StringStackEntries{}.entries) == kStringStackEntries);
 
-struct Stack {
-  Entry entries[kStringStackEntries];
-  size_t depth;
-};
-
-constinit Stack g_stack{};
+StringStackEntries& g_stack = g_valuesState.stringStack;
 
 void Push(const StringVariable* variable, StringBlock block, uint32_t length) {
   Entry& entry = g_stack.entries[g_stack.depth++];

@@ -11,6 +11,9 @@
 //
 // A run value belongs to one run and starts fresh with the next; a binding is
 // installed by start-up or a test and outlives runs.
+//
+// The state itself is one struct, `ValuesState` (values_state_data.hpp);
+// each owner reaches only its own member.
 #pragma once
 
 #include <cstdint>
