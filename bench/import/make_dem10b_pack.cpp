@@ -38,9 +38,7 @@ std::string MeshXml(int latBand, int lonBand, int q, int v, std::vector<float>* 
   xml.reserve(16u << 20);
   char line[256];
   xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<Dataset xsi:schemaLocation=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema FGD_GMLSchema.xsd\" "
-         "xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-         "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
+         "<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" gml:id=\"Dataset1\">\n"
          "<description>benchmark data</description>\n<DEM gml:id=\"DEM001\">\n";
   xml += std::string("<fid>fgoid:10-00200-11-6475-") + code + "</fid>\n<type>10mメッシュ（標高）</type>\n<mesh>" + code +
          "</mesh>\n<coverage gml:id=\"DEM001-3\">\n<gml:boundedBy>\n<gml:Envelope srsName=\"fguuid:jgd2011.bl\">\n";

@@ -28,8 +28,7 @@ def tuples():
 def dem_xml():
     return (
         '<?xml version="1.0" encoding="UTF-8"?>\n'
-        '<Dataset xmlns="http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema" '
-        'xmlns:gml="http://www.opengis.net/gml/3.2" gml:id="Dataset1">\n'
+        '<Dataset xmlns:gml="http://www.opengis.net/gml/3.2" gml:id="Dataset1">\n'
         "<description></description>\n"
         '<DEM gml:id="DEM001">\n'
         "<fid>fgoid:10-00100-15-6471-" + MESH + "</fid>\n"

@@ -42,6 +42,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "tools/import/decimal_hundredths.hpp"
@@ -64,36 +65,28 @@ std::string_view Trim(std::string_view text) {
   return text.substr(start, end - start + 1);
 }
 
-// Two blank-separated integers, or nothing; a number beyond int64_t is
-// not one.
-std::optional<std::pair<int64_t, int64_t>> IntegerPair(std::string_view text) {
+// Two blank-separated numbers of type T, or nothing: integers (a number
+// beyond int64_t is not one), or finite decimals (a latitude and a
+// longitude).
+template <typename T>
+std::optional<std::pair<T, T>> NumberPair(std::string_view text) {
   text = Trim(text);
   size_t gap = text.find_first_of(" \t\r\n");
   if (gap == std::string_view::npos) return std::nullopt;
   std::string_view first = text.substr(0, gap), second = Trim(text.substr(gap));
-  int64_t a = 0, b = 0;
+  T a{}, b{};
   auto r1 = std::from_chars(first.data(), first.data() + first.size(), a);
   auto r2 = std::from_chars(second.data(), second.data() + second.size(), b);
   if (r1.ec != std::errc() || r1.ptr != first.data() + first.size()) return std::nullopt;
   if (r2.ec != std::errc() || r2.ptr != second.data() + second.size()) return std::nullopt;
-  return std::pair<int64_t, int64_t>{a, b};
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+  }
+  return std::pair<T, T>{a, b};
 }
 
-// Two blank-separated finite decimal numbers (a latitude and a longitude),
-// or nothing.
-std::optional<std::pair<double, double>> CornerPair(std::string_view text) {
-  text = Trim(text);
-  size_t gap = text.find_first_of(" \t\r\n");
-  if (gap == std::string_view::npos) return std::nullopt;
-  std::string_view first = text.substr(0, gap), second = Trim(text.substr(gap));
-  double a = 0, b = 0;
-  auto r1 = std::from_chars(first.data(), first.data() + first.size(), a);
-  auto r2 = std::from_chars(second.data(), second.data() + second.size(), b);
-  if (r1.ec != std::errc() || r1.ptr != first.data() + first.size()) return std::nullopt;
-  if (r2.ec != std::errc() || r2.ptr != second.data() + second.size()) return std::nullopt;
-  if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
-  return std::pair<double, double>{a, b};
-}
+std::optional<std::pair<int64_t, int64_t>> IntegerPair(std::string_view text) { return NumberPair<int64_t>(text); }
+std::optional<std::pair<double, double>> CornerPair(std::string_view text) { return NumberPair<double>(text); }
 
 // The year of a gml:timePosition ("2016-10-01"), or 0.
 int YearOf(std::string_view date) {
