@@ -14,15 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target dovrelt make_sample_cd >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd_dir="$build/bench-cd"
-[ -f "$cd_dir/zumei.csv" ] || "$build/make_sample_cd" "$cd_dir" --preset bench >/dev/null
-cd_dir=$(cd "$cd_dir" && pwd)
-program=$(cd "$build" && pwd)/dovrelt
-answers=$'r:\n36.15\n36.05\n139.3\n139.15\nout\n\n'
+source bench/guidance_window.sh
 
 mkdir -p "$work/native"
 (cd "$work/native" && printf '%s' "$answers" | DOVRELT_DRIVES="r:$cd_dir" XDG_CONFIG_HOME="$work" "$program" >transcript.txt)

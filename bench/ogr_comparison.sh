@@ -14,15 +14,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 rounds=${2:-5}
 command -v ogr2ogr >/dev/null || { echo "ogr2ogr not found (Debian: gdal-bin)" >&2; exit 1; }
-cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target dovrelt make_sample_cd >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd_dir="$build/bench-cd"
-[ -f "$cd_dir/zumei.csv" ] || "$build/make_sample_cd" "$cd_dir" --preset bench >/dev/null
-cd_dir=$(cd "$cd_dir" && pwd)
-program=$(cd "$build" && pwd)/dovrelt
-answers=$'r:\n36.15\n36.05\n139.3\n139.15\nout\n\n'
+source bench/guidance_window.sh
 
 printf '%s' "$answers" >"$work/answers"
 
