@@ -11,6 +11,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
+#include "io/io_state_data.hpp"
 #include "io/raise_sites.hpp"
 #include "io/read_ahead.hpp"
 #include "io/text_to_number.hpp"
@@ -58,7 +59,8 @@ uint32_t SkipLineFeed(ChannelSlot& slot, uint32_t position, uint32_t location) {
 }
 
 // Numeric field text, zero-terminated for the conversion.
-char g_numberText[kMaxInputLine + 1];
+auto& g_numberText = g_ioState.scratch.numberText;
+static_assert(sizeof(g_numberText) == kMaxInputLine + 1);
 
 }  // namespace
 

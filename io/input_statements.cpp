@@ -33,8 +33,9 @@ static_assert(sizeof(InputSelection{}.prompt) == kMaxPromptBytes);
 static_assert(static_cast<int>(PromptForm::NoPrompt) == 0);
 
 InputContext& g_context = g_ioState.input;
-char g_consoleLine[kConsoleLineBytes + 1];
-char g_fileText[kMaxInputLine];
+auto& g_consoleLine = g_ioState.scratch.consoleLine;
+auto& g_fileText = g_ioState.scratch.fileText;
+static_assert(sizeof(g_consoleLine) == kConsoleLineBytes + 1 && sizeof(g_fileText) == kMaxInputLine);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "values/picture_format.hpp"
@@ -56,6 +57,33 @@ struct PictureStatementState {
   uint64_t uses = 0;
 };
 
+// The flush under way, for the signal path: a fatal signal in the middle of
+// one must write what the flush has not written yet, no more and no less.
+// The bytes go out in pieces, and after each piece `done` is the count
+// known to be in the file; the signal path writes from there at its own
+// position, so a piece the signal cut short is written again over itself
+// (output_buffering.cpp).
+struct FlushInProgress {
+  ChannelSlot* volatile slot = nullptr;
+  uint32_t at = 0;      // the file position of the first pending byte
+  uint32_t length = 0;  // the pending bytes of this flush
+  volatile uint32_t done = 0;
+};
+
+// Texts that every call writes before it reads them. Their sizes are
+// checked against the owners' own constants there.
+struct IoScratch {
+  char numberText[32767 + 1];  // field_reader.cpp: a numeric field, zero-terminated (kMaxInputLine + 1)
+  char consoleLine[255 + 1];   // input_statements.cpp: a console line (kConsoleLineBytes + 1)
+  char fileText[32767];        // input_statements.cpp: a file line or field (kMaxInputLine)
+  // output_layout.cpp: the item buffer. Numbers and ordinary strings fit the
+  // fixed part; only long strings need the grown one, which is then kept
+  // for the next long string (a cache: never reset).
+  char fixedItem[8192];
+  std::unique_ptr<char[]> grownItem;
+  size_t grownCapacity = 0;
+};
+
 struct IoState {
   ConsolePort* consolePort = nullptr;  // console_port.cpp
 
@@ -77,6 +105,10 @@ struct IoState {
   InputSelection input;  // input_statements.cpp
 
   PictureStatementState picture;  // picture_statement.cpp
+
+  FlushInProgress flush;  // output_buffering.cpp; reached by the signal path
+
+  IoScratch scratch;
 };
 
 inline constinit IoState g_ioState{};

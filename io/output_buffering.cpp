@@ -25,19 +25,8 @@ OutputClock& g_clock = g_ioState.outputClock;
 
 Clock::time_point Now() { return g_clock ? g_clock() : Clock::now(); }
 
-// The flush under way, for the signal path: a fatal signal in the middle of
-// one must write what the flush has not written yet, no more and no less.
-// The bytes go out in pieces, and after each piece `done` is the count
-// known to be in the file; the signal path writes from there at its own
-// position, so a piece the signal cut short is written again over itself.
-struct FlushInProgress {
-  ChannelSlot* volatile slot = nullptr;
-  uint32_t at = 0;      // the file position of the first pending byte
-  uint32_t length = 0;  // the pending bytes of this flush
-  volatile uint32_t done = 0;
-};
-
-FlushInProgress g_flush;
+// The flush under way (`FlushInProgress`): what the signal path writes.
+FlushInProgress& g_flush = g_ioState.flush;
 
 // A piece: small enough that little is written twice, large enough that
 // the pieces cost nothing next to the writes.

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "io/console_port.hpp"
+#include "io/io_state_data.hpp"
 #include "io/map_os_error.hpp"
 #include "io/output_buffering.hpp"
 #include "values/error_codes.hpp"
@@ -46,9 +47,10 @@ size_t ExpansionLimit(size_t count) { return std::max<size_t>(512, 2 * count); }
 // Numbers and ordinary strings fit the fixed part; only long strings need
 // the grown one, which is then kept for the next long string.
 constexpr size_t kFixedItemBuffer = 8192;
-char g_fixedItemBuffer[kFixedItemBuffer];
-std::unique_ptr<char[]> g_grownItemBuffer;
-size_t g_grownCapacity = 0;
+auto& g_fixedItemBuffer = g_ioState.scratch.fixedItem;
+std::unique_ptr<char[]>& g_grownItemBuffer = g_ioState.scratch.grownItem;
+size_t& g_grownCapacity = g_ioState.scratch.grownCapacity;
+static_assert(sizeof(g_fixedItemBuffer) == kFixedItemBuffer);
 
 }  // namespace
 
