@@ -10,6 +10,8 @@
 
 namespace dovrelt {
 
+// Signal-path state: the break signal sets it at any moment, so it stays a
+// flag of its own, outside `ConsoleState` and its reset.
 inline volatile std::sig_atomic_t BreakRequest = 0;
 
 inline void SetBreakRequest() noexcept { BreakRequest = 1; }

@@ -38,7 +38,10 @@ struct Table {
 };
 
 // Built at compile time: ready before any static constructor, and reached
-// without a guard on every statement.
+// without a guard on every statement. Signal-path state: the fatal-signal
+// path writes the pending output from its slots (`WritePendingOutputFromSignal`).
+// (Outside `IoState`: the slots' type comes from channel_table.hpp, which
+// io_state_data.hpp cannot include without an include circle.)
 constinit Table g_table;
 
 Table& TheTable() { return g_table; }

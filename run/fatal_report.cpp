@@ -49,6 +49,8 @@ struct FatalReportState {
   bool shownOnTerminal = false;
 };
 
+// Crash-path state: prepared before any fault, read and written by the
+// processor-exception handler; constant-initialised, outside `RunState`.
 constinit FatalReportState g_report{};
 
 PreparedText& g_caption = g_report.caption;

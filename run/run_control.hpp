@@ -69,8 +69,8 @@ bool ClearLineKeyEnabled();
 // ---- the run's state -----------------------------------------------------------
 
 namespace run_state {
-// `SourceLine`: 0 before the first line. Volatile because the processor
-// exception handler reads it.
+// `SourceLine`: 0 before the first line. Crash-path state: volatile because
+// the processor exception handler reads it, and outside `RunState`.
 inline volatile uint16_t sourceLine = 0;
 // The hook's counter and its reload value live in `RunState`; these name them.
 inline uint32_t& pollCounter = g_runState.pollCounter;

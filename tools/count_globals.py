@@ -7,6 +7,15 @@ variable inside a function body. Class members and locals are not counted.
 The parser follows braces and statements, which is enough for this code's
 style; it is a report, not a check.
 
+Each one is put in one of three groups:
+  state   the layer's state struct (a variable of a type named `<Layer>State`,
+          or of the platform's per-system kind of it);
+  signal  state that a signal handler or the crash path reaches, marked so
+          where it is defined: a comment "signal-path state" or "crash-path
+          state" on the line, or in the comment block directly above the
+          definition or above the run of definitions it starts;
+  other   everything else (the layout aims at none).
+
     tools/count_globals.py [--list] [layer ...]
 """
 import os
@@ -76,6 +85,9 @@ def is_variable(stmt, block_scope=False):
     if re.match(r"^(class|struct|enum)\b", s):
         return False
     head = re.split(r"[={]", s, 1)[0]
+    # Neither an alignment nor an array bound makes a parameter list.
+    head = re.sub(r"\balignas\s*\([^()]*(\([^()]*\))?[^()]*\)\s*", "", head)
+    head = re.sub(r"\[[^\]]*\]", "[]", head)
     # A function declaration has a parameter list before any initialiser.
     # (A block-scope `static` cannot declare a function: there `T name(args)`
     # is a variable.)
@@ -167,24 +179,56 @@ def scan(path):
     return found
 
 
+STATE_TYPE = re.compile(
+    r"\b(Values|Io|Console|Run|Platform|PosixPlatform|WindowsPlatform)State\s+g_\w+")
+MARK = re.compile(r"(signal|crash)-path state", re.IGNORECASE)
+
+
+def group(lines, number, stmt):
+    """state, signal or other, for the definition starting at line `number`."""
+    def marked(text):
+        at = text.find("//")
+        return at >= 0 and MARK.search(text[at:]) is not None
+    if marked(lines[number - 1]):
+        return "signal"
+    i = number - 2
+    while i >= 0 and lines[i].strip():
+        t = lines[i].strip()
+        if t.startswith(("//", "/*", "*")) and MARK.search(t):
+            return "signal"
+        i -= 1
+    if STATE_TYPE.search(" ".join(stmt.split())):
+        return "state"
+    return "other"
+
+
+GROUPS = ("state", "signal", "other")
+
+
 def main(argv):
     show = "--list" in argv
     layers = [a for a in argv if not a.startswith("--")] or LAYERS
     total = 0
+    sums = dict.fromkeys(GROUPS, 0)
+    print(f"{'':10} {'all':>4}  " + "  ".join(f"{g:>6}" for g in GROUPS))
     for layer in layers:
         rows = []
         for dirpath, _, files in os.walk(os.path.join(ROOT, layer)):
             for name in sorted(files):
                 if name.endswith((".cpp", ".hpp")):
                     path = os.path.join(dirpath, name)
+                    lines = open(path, encoding="utf-8").read().split("\n")
                     for ln, kind, s in scan(path):
-                        rows.append((os.path.relpath(path, ROOT), ln, kind, s))
+                        rows.append((os.path.relpath(path, ROOT), ln, kind, group(lines, ln, s), s))
         total += len(rows)
-        print(f"{layer:10} {len(rows):4}")
+        counts = {g: sum(1 for r in rows if r[3] == g) for g in GROUPS}
+        for g in GROUPS:
+            sums[g] += counts[g]
+        print(f"{layer:10} {len(rows):4}  " + "  ".join(f"{counts[g]:6}" for g in GROUPS))
         if show:
-            for p, ln, kind, s in sorted(rows):
-                print(f"    {p}:{ln}: [{kind}] {s[:110]}")
-    print(f"{'total':10} {total:4}")
+            for p, ln, kind, g, s in sorted(rows):
+                print(f"    {p}:{ln}: [{kind}, {g}] {s[:100]}")
+    print(f"{'total':10} {total:4}  " + "  ".join(f"{sums[g]:6}" for g in GROUPS))
 
 
 if __name__ == "__main__":
