@@ -151,7 +151,7 @@ TEST_F(PosixChannelTest, ACreateTheBackendCannotCheckIsUndone) {
 uint32_t g_observed = 0;
 void Observe(uint32_t osError) { g_observed = osError; }
 
-TEST(MapOsError, TranslatesErrnoThroughTheWindowsTable) {
+TEST_F(PosixChannelTest, MapOsErrorTranslatesErrnoThroughTheWindowsTable) {
   struct Case {
     int error;
     FileOperation operation;
@@ -169,13 +169,12 @@ TEST(MapOsError, TranslatesErrnoThroughTheWindowsTable) {
       {EILSEQ, FileOperation::Other, error_code::kBadFileName},  {ENAMETOOLONG, FileOperation::Other, error_code::kBadFileName},
       {ENOTSUP, FileOperation::Other, error_code::kNotSupported}, {ESPIPE, FileOperation::Other, error_code::kInternalFailure},
   };
-  ApiErrorObserver previous = SetApiErrorObserver(&Observe);
+  SetApiErrorObserver(&Observe);  // the fixture's reset takes it away
   for (const Case& c : cases) {
     EXPECT_EQ(c.code, MapOsError(c.error, c.operation)) << "errno " << c.error;
     EXPECT_EQ(static_cast<uint32_t>(c.error), LastApiError());
     EXPECT_EQ(static_cast<uint32_t>(c.error), g_observed);
   }
-  SetApiErrorObserver(previous);
   EXPECT_EQ(27, ErrorCodeForWindowsError(9999));
   EXPECT_EQ(64, ErrorCodeForWindowsError(183));
 }

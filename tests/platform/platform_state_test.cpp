@@ -10,6 +10,7 @@
 #include "platform/file_system.hpp"
 #include "platform/posix/posix_file_system.hpp"
 #include "platform/user_store.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace dovrelt {
@@ -31,7 +32,11 @@ class UnusedFiles final : public FileSystem {
   int Delete(const FullName&) override { return ENOSYS; }
 };
 
-TEST(PlatformState, TheResetForgetsWhatTheLastRunLeft) {
+// The fixture's reset, after the test, reads the environment of the test
+// program again.
+class PlatformStateTest : public testing_support::FreshState {};
+
+TEST_F(PlatformStateTest, TheResetForgetsWhatTheLastRunLeft) {
   UnusedFiles files;
   {
     ScopedEnvironment drives("DOVRELT_DRIVES", std::string("r:/first"));
@@ -53,7 +58,6 @@ TEST(PlatformState, TheResetForgetsWhatTheLastRunLeft) {
     EXPECT_EQ("/second", DriveDirectory('r').value_or("?"));
     EXPECT_EQ("/nowhere/second-record", UserStorePath());
   }
-  ResetPlatformState();  // the environment is the test program's again
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "values/error_codes.hpp"
 
 namespace dovrelt {
@@ -53,12 +54,14 @@ TEST(CreateArray, SecondCreationRaises) {
 
 void* NoMemory(size_t) { return nullptr; }
 
-TEST(CreateArray, StorageNotAvailable) {
-  ArrayStorageSource old = SetArrayStorageSource(&NoMemory);
+// The fixture's reset puts the default storage source back.
+class ArrayStorageMissing : public testing_support::FreshState {};
+
+TEST_F(ArrayStorageMissing, CreationAndFirstUseRaise) {
+  SetArrayStorageSource(&NoMemory);
   NumericArray array;
   EXPECT_RAISES(error_code::kOutOfMemory, 0xC701, CreateArray(array, NumericKind::Single, {3000, 3000}));
   EXPECT_RAISES(error_code::kOutOfMemory, 0xC701, ArrayElement<float>(array, 0, 0));
-  SetArrayStorageSource(old);
   EXPECT_FALSE(array.created());
 }
 

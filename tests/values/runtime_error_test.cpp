@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "values/error_codes.hpp"
 #include "values/extended.hpp"
 
@@ -23,8 +24,11 @@ TEST(RaiseRuntimeError, CodeZeroReturnsAfterResettingTheFloatUnit) {
 
 void Decline(const RuntimeError&) {}
 
-TEST(RaiseRuntimeError, DeclinedRaiseAbandonsTheStatement) {
-  RaiseHandler old = SetRaiseHandler(&Decline);
+// The fixture's reset puts the default handler back.
+class DeclinedRaise : public testing_support::FreshState {};
+
+TEST_F(DeclinedRaise, AbandonsTheStatement) {
+  SetRaiseHandler(&Decline);
   bool continued = false;
   EXPECT_THROW(
       {
@@ -33,7 +37,6 @@ TEST(RaiseRuntimeError, DeclinedRaiseAbandonsTheStatement) {
       },
       SuppressedRaise);
   EXPECT_FALSE(continued);
-  SetRaiseHandler(old);
 }
 
 }  // namespace

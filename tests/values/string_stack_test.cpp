@@ -148,10 +148,7 @@ class WithoutMemory : public StringStack {
     ReleasePooledStringSpace();
     old_ = SetStringSpaceSource(&NoMemory);
   }
-  void TearDown() override {
-    SetStringSpaceSource(old_);
-    StringStack::TearDown();
-  }
+  // The fixture's reset puts the default source back.
   StringSpaceSource old_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/platform_state.hpp"
 #include "platform/user_store.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace dovrelt {
@@ -17,13 +18,12 @@ using testing_support::ScopedEnvironment;
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-class RegistryStorePlaceTest : public ::testing::Test {
+// The fixture's reset, after the test, works the place out from the test
+// program's environment again.
+class RegistryStorePlaceTest : public testing_support::FreshState {
  protected:
   RegistryStorePlaceTest() { Delete(); }
-  ~RegistryStorePlaceTest() override {
-    Delete();
-    ResetPlatformState();  // the environment is the test program's again
-  }
+  ~RegistryStorePlaceTest() override { Delete(); }
   void Delete() {
     RegDeleteTreeW(HKEY_CURRENT_USER, Wide(first_).c_str());
     RegDeleteTreeW(HKEY_CURRENT_USER, Wide(second_).c_str());
