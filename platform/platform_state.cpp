@@ -1,21 +1,14 @@
-// The platform layer's run state, and its reset.
+// The reset of the platform layer's run state (the state itself is each
+// system's: posix/posix_platform_state.cpp, windows/windows_platform_state.cpp).
 #include "platform/platform_state.hpp"
 
 namespace dovrelt {
-namespace {
-
-// Constant-initialised: ready before any static constructor and in a
-// signal handler.
-constinit PlatformState g_state;
-
-}  // namespace
-
-PlatformState& CurrentPlatformState() noexcept { return g_state; }
 
 void ResetPlatformState() {
-  g_state.fileSystem = nullptr;
-  g_state.drives.loaded = false;
-  g_state.userStore.prepared = false;
+  PlatformState& state = CurrentPlatformState();
+  state.fileSystem = nullptr;
+  state.drives.loaded = false;
+  state.userStore.prepared = false;
 }
 
 }  // namespace dovrelt

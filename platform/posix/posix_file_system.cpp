@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/posix/drive_table.hpp"
+#include "platform/posix/posix_platform_state.hpp"
 #include "platform/shift_jis_path.hpp"
 
 namespace dovrelt {
@@ -98,14 +99,6 @@ int FindExistingSpelling(std::string& path) {
 
 // ---- the backend ----------------------------------------------------------------
 
-struct OpenRecord {
-  int fd;
-  dev_t device;
-  ino_t inode;
-  FileAccess access;
-  FileSharing sharing;
-};
-
 bool Has(FileAccess access, FileAccess bit) {
   return (static_cast<unsigned>(access) & static_cast<unsigned>(bit)) != 0;
 }
@@ -122,228 +115,219 @@ bool Compatible(const OpenRecord& held, FileAccess access, FileSharing sharing) 
   return true;
 }
 
-class PosixFiles final : public FileSystem {
- public:
-  int FullPath(std::string_view name, FullName& out) override {
-    try {
-      return MakeFullPath(name, out);
-    } catch (const std::bad_alloc&) {
-      return ENOMEM;
-    }
-  }
+}  // namespace
 
-  int Open(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
-           FileHandle& handle) override {
-    try {
-      return OpenFile(name, access, sharing, creation, handle);
-    } catch (const std::bad_alloc&) {
-      return ENOMEM;
-    }
+int PosixFiles::FullPath(std::string_view name, FullName& out) {
+  try {
+    return MakeFullPath(name, out);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   }
+}
 
-  int Read(FileHandle handle, void* buffer, size_t count, size_t& done) override {
-    done = 0;
-    ssize_t n = SysRead(handle, buffer, count);
+int PosixFiles::Open(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
+                     FileHandle& handle) {
+  try {
+    return OpenFile(name, access, sharing, creation, handle);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+int PosixFiles::Read(FileHandle handle, void* buffer, size_t count, size_t& done) {
+  done = 0;
+  ssize_t n = SysRead(handle, buffer, count);
+  if (n < 0) return errno;
+  done = static_cast<size_t>(n);
+  return 0;
+}
+
+int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t& done) {
+  done = 0;
+  const char* next = static_cast<const char*>(bytes);
+  while (done < count) {
+    ssize_t n = SysWrite(handle, next + done, count - done);
     if (n < 0) return errno;
-    done = static_cast<size_t>(n);
-    return 0;
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
   }
+  return 0;
+}
 
-  int Write(FileHandle handle, const void* bytes, size_t count, size_t& done) override {
-    done = 0;
-    const char* next = static_cast<const char*>(bytes);
-    while (done < count) {
-      ssize_t n = SysWrite(handle, next + done, count - done);
-      if (n < 0) return errno;
-      if (n == 0) return ENOSPC;
-      done += static_cast<size_t>(n);
+int PosixFiles::Seek(FileHandle handle, uint64_t position) {
+  if (position > static_cast<uint64_t>(LLONG_MAX)) return EINVAL;
+  off_t at = SysSeek(handle, static_cast<off_t>(position), SEEK_SET);
+  return at < 0 ? errno : 0;
+}
+
+int PosixFiles::Size(FileHandle handle, uint64_t& size) {
+  struct stat status;
+  if (SysFileStatus(handle, &status) != 0) return errno;
+  size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+  return 0;
+}
+
+int PosixFiles::Close(FileHandle handle) {
+  for (size_t i = 0; i < open_.size(); ++i) {
+    if (open_[i].fd == handle) {
+      open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
     }
-    return 0;
   }
+  if (SysClose(handle) != 0) return errno;
+  return 0;
+}
 
-  int Seek(FileHandle handle, uint64_t position) override {
-    if (position > static_cast<uint64_t>(LLONG_MAX)) return EINVAL;
-    off_t at = SysSeek(handle, static_cast<off_t>(position), SEEK_SET);
-    return at < 0 ? errno : 0;
-  }
-
-  int Size(FileHandle handle, uint64_t& size) override {
+int PosixFiles::Probe(const FullName& name) {
+  try {
+    std::string path = name.native;
+    if (int error = FindExistingSpelling(path)) return error;
     struct stat status;
-    if (SysFileStatus(handle, &status) != 0) return errno;
-    size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    if (SysPathStatus(path.c_str(), &status) != 0) return errno;
+    return S_ISDIR(status.st_mode) ? EISDIR : 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+int PosixFiles::Delete(const FullName& name) {
+  try {
+    std::string path = name.native;
+    FindExistingSpelling(path);
+    // A file held open on some channel cannot go, whatever name (a hard
+    // link, a path through a symbolic link) the deletion spells it by.
+    struct stat status;
+    if (SysPathStatus(path.c_str(), &status) == 0) {
+      for (const OpenRecord& held : open_) {
+        if (held.device == status.st_dev && held.inode == status.st_ino) return EBUSY;
+      }
+    }
+    if (SysUnlink(path.c_str()) != 0) return errno;
     return 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   }
+}
 
-  int Close(FileHandle handle) override {
-    for (size_t i = 0; i < open_.size(); ++i) {
-      if (open_[i].fd == handle) {
-        open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    }
-    if (SysClose(handle) != 0) return errno;
-    return 0;
-  }
-
-  int Probe(const FullName& name) override {
-    try {
-      std::string path = name.native;
-      if (int error = FindExistingSpelling(path)) return error;
-      struct stat status;
-      if (SysPathStatus(path.c_str(), &status) != 0) return errno;
-      return S_ISDIR(status.st_mode) ? EISDIR : 0;
-    } catch (const std::bad_alloc&) {
-      return ENOMEM;
-    }
-  }
-
-  int Delete(const FullName& name) override {
-    try {
-      std::string path = name.native;
-      FindExistingSpelling(path);
-      // A file held open on some channel cannot go, whatever name (a hard
-      // link, a path through a symbolic link) the deletion spells it by.
-      struct stat status;
-      if (SysPathStatus(path.c_str(), &status) == 0) {
-        for (const OpenRecord& held : open_) {
-          if (held.device == status.st_dev && held.inode == status.st_ino) return EBUSY;
-        }
-      }
-      if (SysUnlink(path.c_str()) != 0) return errno;
-      return 0;
-    } catch (const std::bad_alloc&) {
-      return ENOMEM;
-    }
-  }
-
- private:
-  int MakeFullPath(std::string_view name, FullName& out) {
-    // The system calls would end the name at a NUL byte, so the file opened
-    // or deleted would not be the one the channels record.
-    if (name.find('\0') != std::string_view::npos) return EILSEQ;
-    std::vector<std::string> components;
-    size_t floor = 0;  // components ".." may not remove (a drive's own directory)
-    std::string_view rest = name;
-    if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
-      std::optional<std::string> directory = DriveDirectory(name[0]);
-      if (!directory) return ENXIO;
-      if (directory->empty() || (*directory)[0] != '/') {
-        std::string current;
-        if (int error = CurrentDirectory(current)) return error;
-        SplitNative(current, components);
-      }
-      SplitNative(*directory, components);
-      floor = components.size();
-      rest = name.substr(2);
-    } else if (const char* home = std::getenv("HOME");
-               home && *home == '/' && !name.empty() && name[0] == '~' &&
-               (name.size() == 1 || IsPathSeparator(name[1]))) {
-      // Typed at a prompt, "~/" is the home folder, as it would be in a shell.
-      SplitNative(home, components);
-      rest = name.substr(1);
-    } else if (name.empty() || !IsPathSeparator(name[0])) {
+int PosixFiles::MakeFullPath(std::string_view name, FullName& out) {
+  // The system calls would end the name at a NUL byte, so the file opened
+  // or deleted would not be the one the channels record.
+  if (name.find('\0') != std::string_view::npos) return EILSEQ;
+  std::vector<std::string> components;
+  size_t floor = 0;  // components ".." may not remove (a drive's own directory)
+  std::string_view rest = name;
+  if (name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) {
+    std::optional<std::string> directory = DriveDirectory(name[0]);
+    if (!directory) return ENXIO;
+    if (directory->empty() || (*directory)[0] != '/') {
       std::string current;
       if (int error = CurrentDirectory(current)) return error;
       SplitNative(current, components);
     }
-    int error = 0;
-    std::string converted;
-    ForEachPathComponent(rest, [&](std::string_view part) {
-      if (error) return;
-      if (part == ".") return;
-      if (part == "..") {
-        if (components.size() > floor) components.pop_back();
-        return;
-      }
-      error = ShiftJisToUtf8(part, converted);
-      if (!error) components.push_back(converted);
-    });
-    if (error) return error;
-    std::string native;
-    for (const std::string& part : components) native += "/" + part;
-    if (native.empty()) native = "/";
-    std::string shiftJis;
-    if (int failed = Utf8ToShiftJis(native, shiftJis)) return failed;
-    if (shiftJis.size() > kMaxFullPathBytes) return ENAMETOOLONG;
-    out.native = std::move(native);
-    out.shiftJis = std::move(shiftJis);
-    return 0;
+    SplitNative(*directory, components);
+    floor = components.size();
+    rest = name.substr(2);
+  } else if (const char* home = std::getenv("HOME");
+             home && *home == '/' && !name.empty() && name[0] == '~' &&
+             (name.size() == 1 || IsPathSeparator(name[1]))) {
+    // Typed at a prompt, "~/" is the home folder, as it would be in a shell.
+    SplitNative(home, components);
+    rest = name.substr(1);
+  } else if (name.empty() || !IsPathSeparator(name[0])) {
+    std::string current;
+    if (int error = CurrentDirectory(current)) return error;
+    SplitNative(current, components);
   }
-
-  int OpenFile(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
-               FileHandle& handle) {
-    handle = kNoFileHandle;
-    int flags = O_CLOEXEC;
-    switch (access) {
-      case FileAccess::None:
-      case FileAccess::Read: flags |= O_RDONLY; break;
-      case FileAccess::Write: flags |= O_WRONLY; break;
-      case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  int error = 0;
+  std::string converted;
+  ForEachPathComponent(rest, [&](std::string_view part) {
+    if (error) return;
+    if (part == ".") return;
+    if (part == "..") {
+      if (components.size() > floor) components.pop_back();
+      return;
     }
-    std::string path = name.native;
-    switch (creation) {
-      case FileCreation::OpenExisting: break;
-      case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
-      // Emptying waits until the sharing check has passed.
-      case FileCreation::OpenOrCreate:
-      case FileCreation::TruncateOrCreate: flags |= O_CREAT; break;
-    }
-    // A creating open must find a case variant before it makes a new file.
-    if (creation != FileCreation::OpenExisting) FindExistingSpelling(path);
-    // The open's own error is the one reported: the search for a case
-    // variant makes calls of its own (a folder that cannot be listed) that
-    // would replace errno.
-    int fd = SysOpen(path.c_str(), flags, 0666);
-    int openError = fd < 0 ? errno : 0;
-    if (openError == ENOENT && creation == FileCreation::OpenExisting && FindExistingSpelling(path) == 0) {
-      fd = SysOpen(path.c_str(), flags, 0666);
-      openError = fd < 0 ? errno : 0;
-    }
-    if (fd < 0) return openError;
-    struct stat status;
-    int error = 0;
-    if (SysFileStatus(fd, &status) != 0) {
-      error = errno;
-    } else if (S_ISDIR(status.st_mode)) {
-      error = EISDIR;
-    } else {
-      for (const OpenRecord& held : open_) {
-        if (held.device == status.st_dev && held.inode == status.st_ino && !Compatible(held, access, sharing)) {
-          error = EBUSY;
-          break;
-        }
-      }
-    }
-    if (!error && creation == FileCreation::TruncateOrCreate && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        SysTruncate(fd, 0) != 0) {
-      error = errno;
-    }
-    if (!error) {
-      try {
-        open_.push_back(OpenRecord{fd, status.st_dev, status.st_ino, access, sharing});
-      } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-      }
-    }
-    if (error) {
-      SysClose(fd);
-      // The exclusive create made this file; it goes again with the open.
-      if (creation == FileCreation::CreateNew) SysUnlink(path.c_str());
-      return error;
-    }
-    handle = fd;
-    return 0;
-  }
-
-  std::vector<OpenRecord> open_;
-};
-
-}  // namespace
-
-FileSystem& PosixFileSystem() {
-  static PosixFiles files;
-  return files;
+    error = ShiftJisToUtf8(part, converted);
+    if (!error) components.push_back(converted);
+  });
+  if (error) return error;
+  std::string native;
+  for (const std::string& part : components) native += "/" + part;
+  if (native.empty()) native = "/";
+  std::string shiftJis;
+  if (int failed = Utf8ToShiftJis(native, shiftJis)) return failed;
+  if (shiftJis.size() > kMaxFullPathBytes) return ENAMETOOLONG;
+  out.native = std::move(native);
+  out.shiftJis = std::move(shiftJis);
+  return 0;
 }
+
+int PosixFiles::OpenFile(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
+                         FileHandle& handle) {
+  handle = kNoFileHandle;
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::None:
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  std::string path = name.native;
+  switch (creation) {
+    case FileCreation::OpenExisting: break;
+    case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    // Emptying waits until the sharing check has passed.
+    case FileCreation::OpenOrCreate:
+    case FileCreation::TruncateOrCreate: flags |= O_CREAT; break;
+  }
+  // A creating open must find a case variant before it makes a new file.
+  if (creation != FileCreation::OpenExisting) FindExistingSpelling(path);
+  // The open's own error is the one reported: the search for a case
+  // variant makes calls of its own (a folder that cannot be listed) that
+  // would replace errno.
+  int fd = SysOpen(path.c_str(), flags, 0666);
+  int openError = fd < 0 ? errno : 0;
+  if (openError == ENOENT && creation == FileCreation::OpenExisting && FindExistingSpelling(path) == 0) {
+    fd = SysOpen(path.c_str(), flags, 0666);
+    openError = fd < 0 ? errno : 0;
+  }
+  if (fd < 0) return openError;
+  struct stat status;
+  int error = 0;
+  if (SysFileStatus(fd, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else {
+    for (const OpenRecord& held : open_) {
+      if (held.device == status.st_dev && held.inode == status.st_ino && !Compatible(held, access, sharing)) {
+        error = EBUSY;
+        break;
+      }
+    }
+  }
+  if (!error && creation == FileCreation::TruncateOrCreate && S_ISREG(status.st_mode) && status.st_size > 0 &&
+      SysTruncate(fd, 0) != 0) {
+    error = errno;
+  }
+  if (!error) {
+    try {
+      open_.push_back(OpenRecord{fd, status.st_dev, status.st_ino, access, sharing});
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
+  }
+  if (error) {
+    SysClose(fd);
+    // The exclusive create made this file; it goes again with the open.
+    if (creation == FileCreation::CreateNew) SysUnlink(path.c_str());
+    return error;
+  }
+  handle = fd;
+  return 0;
+}
+
+FileSystem& PosixFileSystem() { return CurrentPosixPlatformState().files; }
 
 FileSystem& PlatformFileSystem() { return PosixFileSystem(); }
 
