@@ -1,12 +1,15 @@
 // The console's signal flags, and the taking of one, for every platform.
 #include "platform/console_signals.hpp"
 
+#include "platform/signal_path_state.hpp"
+
 namespace dovrelt {
 namespace {
 
-// One flag per `ConsoleSignal`, the last of which is Continue.
-volatile std::sig_atomic_t g_flags[static_cast<int>(ConsoleSignal::Continue) + 1];
-volatile std::sig_atomic_t* volatile g_breakFlag = nullptr;
+// Signal-path state (signal_path_state.hpp): one flag per `ConsoleSignal`,
+// and the break flag.
+auto& g_flags = g_signalPath.consoleFlags;
+volatile std::sig_atomic_t* volatile& g_breakFlag = g_signalPath.breakFlag;
 
 int Slot(ConsoleSignal signal) { return static_cast<int>(signal); }
 

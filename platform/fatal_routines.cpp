@@ -3,14 +3,17 @@
 
 #include <atomic>
 
+#include "platform/signal_path_state.hpp"
+
 namespace dovrelt {
 namespace {
 
-// Constant-initialised, so a fault before any static constructor finds them.
-constinit FatalReportRoutine g_report = nullptr;
-constinit TerminalRestoreRoutine g_restore = nullptr;
-constinit FatalReportRoutine g_afterRestore = nullptr;
-constinit std::atomic_flag g_entered = ATOMIC_FLAG_INIT;
+// Signal-path state (signal_path_state.hpp), constant-initialised, so a
+// fault before any static constructor finds them.
+FatalReportRoutine& g_report = g_signalPath.report;
+TerminalRestoreRoutine& g_restore = g_signalPath.restore;
+FatalReportRoutine& g_afterRestore = g_signalPath.afterRestore;
+std::atomic_flag& g_entered = g_signalPath.entered;
 
 }  // namespace
 

@@ -9,6 +9,7 @@ void ResetPlatformState() {
   state.fileSystem = nullptr;
   state.drives.loaded = false;
   state.userStore.prepared = false;
+  ResetSystemPlatformState();
 }
 
 }  // namespace dovrelt

@@ -1,11 +1,15 @@
 // The platform layer's run state: everything in platform/ that a run sets or
-// caches and that the next run, or the next test, must not inherit.
+// caches and that the next run, or the next test, must not inherit, and the
+// objects of the platform that live as long as the process. The part both
+// systems share is `PlatformState`; each system's side extends it
+// (posix/posix_platform_state.hpp, windows/windows_platform_state.hpp) with
+// its own, and holds the one object of it.
 //
-// Kept out of it, because it belongs to the process and to the objects the
-// operating system holds for it: whether the console's terminal is taken
-// and its saved mode, installed signal handlers, the records of files open
-// on channels (the channels close those), and the system-call table (tests
-// change it for one scope and put it back themselves).
+// Kept out of it: what a signal handler or the crash path reaches, in one
+// plain struct per side (signal_path_state.hpp for the shared code,
+// posix/posix_signal_path_state.hpp, windows/windows_signal_path_state.hpp),
+// and the POSIX system-call table (posix/posix_system_calls.cpp; tests change
+// it for one scope and put it back themselves).
 #pragma once
 
 #include <array>
@@ -44,5 +48,9 @@ PlatformState& CurrentPlatformState() noexcept;
 // at its next use (or by `PrepareUserStore`), from the environment as it is
 // then.
 void ResetPlatformState();
+
+// The part of that reset that belongs to the system's own side (defined
+// with that side's state, posix/ or windows/).
+void ResetSystemPlatformState();
 
 }  // namespace dovrelt

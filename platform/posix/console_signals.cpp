@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/posix_signal_path_state.hpp"
 #include "platform/posix/posix_system_calls.hpp"
 #include "platform/signal_kinds.hpp"
 
@@ -14,11 +15,12 @@ namespace {
 // Slots for every signal number; SIGRTMAX is below NSIG.
 constexpr int kSlots = NSIG;
 
-struct sigaction g_previous[kSlots];
-bool g_installed[kSlots];
-// Numbers whose handler stays after the console is removed (see
-// RemoveConsoleSignals); their previous action is never put back.
-bool g_heldForEnding[kSlots];
+// Signal-path state (posix_signal_path_state.hpp). Numbers held for ending
+// keep their handler after the console is removed (see RemoveConsoleSignals).
+auto& g_previous = g_posixSignalPath.consolePrevious;
+auto& g_installed = g_posixSignalPath.consoleInstalled;
+auto& g_heldForEnding = g_posixSignalPath.consoleHeldForEnding;
+static_assert(PosixSignalPathState::kSignalSlots == kSlots);
 
 bool TerminalControl(int signal) { return signal == SIGWINCH || signal == SIGTSTP || signal == SIGCONT; }
 

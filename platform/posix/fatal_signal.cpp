@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/fatal_routines.hpp"
+#include "platform/posix/posix_signal_path_state.hpp"
 #include "platform/posix/posix_system_calls.hpp"
 #include "platform/signal_kinds.hpp"
 
@@ -27,13 +28,13 @@ bool IsProcessorException(int signal) { return KindOfSignal(signal) == SignalKin
 
 constexpr int kSlots = NSIG;
 
-// Large enough for the report routine's buffers and, under the sanitizers,
-// their bookkeeping.
-alignas(64) char g_alternateStack[256 * 1024];
-
-struct sigaction g_previous[kSlots];
-stack_t g_previousStack;
-bool g_installed = false;
+// Signal-path state (posix_signal_path_state.hpp): the alternate stack and
+// what the handler replaced.
+auto& g_alternateStack = g_posixSignalPath.alternateStack;
+auto& g_previous = g_posixSignalPath.fatalPrevious;
+stack_t& g_previousStack = g_posixSignalPath.fatalPreviousStack;
+bool& g_installed = g_posixSignalPath.fatalInstalled;
+static_assert(PosixSignalPathState::kSignalSlots == kSlots);
 
 uint64_t FaultAddress(const siginfo_t* info, void* context) {
 #if defined(__x86_64__) && defined(REG_RIP)

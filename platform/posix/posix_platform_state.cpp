@@ -14,4 +14,8 @@ PosixPlatformState& CurrentPosixPlatformState() noexcept { return g_state; }
 
 PlatformState& CurrentPlatformState() noexcept { return g_state; }
 
+// Nothing of this side changes with a run: the file system's records go
+// with the channels, the converters are the process's.
+void ResetSystemPlatformState() {}
+
 }  // namespace dovrelt

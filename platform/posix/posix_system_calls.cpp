@@ -54,6 +54,7 @@ constexpr SystemCalls kRealCalls = {
     .dlclose = &::dlclose,
 };
 
+// Signal-path state: the handlers and the crash path call through it too.
 constinit SystemCalls g_calls = kRealCalls;
 
 // Repeats `call` while it fails with EINTR.

@@ -26,6 +26,7 @@
 #include "platform/console_encoding.hpp"
 #include "platform/console_signals.hpp"
 #include "platform/posix/base64.hpp"
+#include "platform/posix/posix_signal_path_state.hpp"
 #include "platform/posix/posix_system_calls.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/shift_jis_path.hpp"
@@ -54,17 +55,11 @@ namespace {
 //             hidden and a bar when shown, screen cleared
 //   reassert: the set-up without saving the title again, for a terminal
 //             that is still ours
-struct TerminalSequence {
-  char bytes[512];
-  size_t length = 0;
-  void Set(const std::string& text) {
-    length = text.size() < sizeof bytes ? text.size() : 0;
-    std::memcpy(bytes, text.data(), length);
-  }
-};
-TerminalSequence g_restoreSequence;
-TerminalSequence g_setUpSequence;
-TerminalSequence g_reassertSequence;
+// Signal-path state (posix_signal_path_state.hpp), as everything the
+// restore reaches.
+TerminalSequence& g_restoreSequence = g_posixSignalPath.restoreSequence;
+TerminalSequence& g_setUpSequence = g_posixSignalPath.setUpSequence;
+TerminalSequence& g_reassertSequence = g_posixSignalPath.reassertSequence;
 
 void MakeSequences(const TerminalCapabilities& c) {
   std::string restore(terminal_sequence::kPlainAttributes);
@@ -83,12 +78,12 @@ void MakeSequences(const TerminalCapabilities& c) {
   g_setUpSequence.Set((c.titleStack ? std::string(terminal_sequence::kSaveTitle) : std::string()) + reassert);
 }
 
-volatile std::sig_atomic_t g_terminalTaken = 0;
-int g_modeFd = -1;
-int g_screenFd = -1;
-struct termios g_savedMode;
-bool g_exitHooksInstalled = false;
-std::terminate_handler g_previousTerminate = nullptr;
+volatile std::sig_atomic_t& g_terminalTaken = g_posixSignalPath.terminalTaken;
+int& g_modeFd = g_posixSignalPath.modeFd;
+int& g_screenFd = g_posixSignalPath.screenFd;
+struct termios& g_savedMode = g_posixSignalPath.savedMode;
+bool& g_exitHooksInstalled = g_posixSignalPath.exitHooksInstalled;
+std::terminate_handler& g_previousTerminate = g_posixSignalPath.previousTerminate;
 
 void RestoreAtExit() { RestoreTerminal(); }
 

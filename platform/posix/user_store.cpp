@@ -10,6 +10,7 @@
 
 #include "platform/posix/config_directory.hpp"
 #include "platform/platform_state.hpp"
+#include "platform/posix/posix_signal_path_state.hpp"
 #include "platform/posix/posix_system_calls.hpp"
 #include "platform/shift_jis_path.hpp"
 #include "platform/signal_safe_output.hpp"
@@ -34,30 +35,7 @@ void SetPath(const std::string& path) {
 // ---- signal-safe helpers -----------------------------------------------------
 
 // An output buffer in front of one file descriptor.
-struct Sink {
-  int fd = -1;
-  bool ok = true;
-  size_t used = 0;
-  char buffer[4096];
-
-  void Put(const char* bytes, size_t count) {
-    while (ok && count > 0) {
-      if (used == sizeof buffer) Flush();
-      size_t take = sizeof buffer - used;
-      if (take > count) take = count;
-      std::memcpy(buffer + used, bytes, take);
-      used += take;
-      bytes += take;
-      count -= take;
-    }
-  }
-  void Put(const char* text) { Put(text, std::strlen(text)); }
-  void Put(char c) { Put(&c, 1); }
-  void Flush() {
-    if (ok && used > 0) ok = WriteAll(fd, buffer, used);
-    used = 0;
-  }
-};
+using Sink = StoreSink;
 
 // Hexadecimal digits without snprintf (not signal-safe).
 size_t FormatHex64(uint64_t n, char* out) {
@@ -132,9 +110,10 @@ void MakeParentFolders(const char* path) {
 }
 
 // The existing file's text: the tail of a file larger than this is given up.
-char g_old[16384];
-volatile sig_atomic_t g_busy = 0;
-Sink g_sink;
+// Signal-path state (posix_signal_path_state.hpp).
+auto& g_old = g_posixSignalPath.storeOld;
+volatile sig_atomic_t& g_busy = g_posixSignalPath.storeBusy;
+Sink& g_sink = g_posixSignalPath.storeSink;
 
 const char kHeader[] =
     "# Dovrelt runtime error key (per user). Written by the runtime; every change\n"

@@ -17,6 +17,7 @@
 #include "platform/user_store.hpp"
 #include "platform/windows/registry_key.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows/windows_signal_path_state.hpp"
 
 namespace dovrelt {
 namespace {
@@ -30,16 +31,12 @@ UserStorePlace& Place() { return CurrentPlatformState().userStore; }
 
 // A write's UTF-16 texts, in fixed storage: the processor-exception report
 // writes from the exception filter, where nothing may be allocated. Only one
-// write at a time uses them (g_busy).
-constexpr size_t kWideNameCapacity = 64;
-constexpr size_t kWideTextCapacity = 4096;
-struct WideScratch {
-  wchar_t key[UserStorePlace::kPathCapacity];
-  wchar_t name[kWideNameCapacity];
-  wchar_t text[kWideTextCapacity];
-};
-WideScratch g_wide;
-volatile LONG g_busy = 0;
+// write at a time uses them (g_busy). Signal-path state
+// (windows_signal_path_state.hpp).
+constexpr size_t kWideNameCapacity = WideScratch::kNameCapacity;
+constexpr size_t kWideTextCapacity = WideScratch::kTextCapacity;
+WideScratch& g_wide = g_windowsSignalPath.storeWide;
+volatile LONG& g_busy = g_windowsSignalPath.storeBusy;
 
 // `utf8` as UTF-16 with its NUL in `out`, empty when it does not fit (a
 // UTF-8 text never takes more units than it has bytes); the number of units

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/windows/win32_window.hpp"
+#include "platform/windows/windows_platform_state.hpp"
 
 namespace dovrelt {
 namespace {
@@ -14,7 +15,8 @@ constexpr wchar_t ErrorHelpText[] =
     L"[ ] の中は、エラーの起きたプログラムの行番号とエラー番号です。\n"
     L"OK を押すとプログラムは終了し、開いていたファイルは閉じられます。";
 
-std::wstring Caption;  // the error report's, for its Help box
+// The error report's, for its Help box.
+std::wstring& Caption = CurrentWindowsPlatformState().errorBoxCaption;
 
 void CALLBACK OnErrorHelp(LPHELPINFO) {
   MessageBoxW(GetActiveWindow(), ErrorHelpText, Caption.c_str(), MB_OK | MB_ICONINFORMATION);

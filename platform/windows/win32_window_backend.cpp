@@ -10,6 +10,7 @@
 
 #include "platform/console_signals.hpp"
 #include "platform/windows/win32_window.hpp"
+#include "platform/windows/windows_signal_path_state.hpp"
 
 namespace dovrelt {
 namespace win32 {
@@ -18,7 +19,9 @@ namespace {
 constexpr wchar_t ClassName[] = L"DovreltConsoleWindow";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
 
-HWND g_consoleWindow = nullptr;
+// Signal-path state (windows_signal_path_state.hpp): the fatal report's box
+// is owned by the window.
+HWND& g_consoleWindow = g_windowsSignalPath.consoleWindow;
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {

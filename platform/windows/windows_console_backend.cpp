@@ -18,12 +18,15 @@
 #include "platform/console_backend.hpp"
 #include "platform/restore_terminal.hpp"
 #include "platform/windows/win32_window_backend.hpp"
+#include "platform/windows/windows_signal_path_state.hpp"
 
 namespace dovrelt {
 namespace {
 
-UINT g_savedInputPage = 0;
-UINT g_savedOutputPage = 0;
+// Signal-path state (windows_signal_path_state.hpp): the crash path's
+// terminal restore puts them back.
+UINT& g_savedInputPage = g_windowsSignalPath.savedInputPage;
+UINT& g_savedOutputPage = g_windowsSignalPath.savedOutputPage;
 
 bool IsPipeOrFile(DWORD which) {
   DWORD type = GetFileType(GetStdHandle(which));

@@ -11,11 +11,13 @@
 #include "platform/windows/windows_console_signals.hpp"
 
 #include "platform/console_signals.hpp"
+#include "platform/windows/windows_signal_path_state.hpp"
 
 namespace dovrelt {
 namespace {
 
-bool g_installed = false;
+// Signal-path state (windows_signal_path_state.hpp).
+bool& g_installed = g_windowsSignalPath.consoleSignalsInstalled;
 
 }  // namespace
 

@@ -9,12 +9,14 @@
 
 #include "platform/fatal_routines.hpp"
 #include "platform/fatal_signal.hpp"
+#include "platform/windows/windows_signal_path_state.hpp"
 
 namespace dovrelt {
 namespace {
 
-LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
-bool g_installed = false;
+// Signal-path state (windows_signal_path_state.hpp).
+LPTOP_LEVEL_EXCEPTION_FILTER& g_previous = g_windowsSignalPath.previousFilter;
+bool& g_installed = g_windowsSignalPath.fatalInstalled;
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
   if (!EnterFatalHandler()) return EXCEPTION_CONTINUE_SEARCH;

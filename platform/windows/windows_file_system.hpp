@@ -7,21 +7,12 @@
 #include <windows.h>
 
 #include "platform/file_system.hpp"
+#include "platform/windows/windows_files.hpp"
 
 namespace dovrelt {
 
-struct WindowsFileCalls {
-  decltype(&::GetFullPathNameW) getFullPathName;
-  decltype(&::CreateFileW) createFile;
-  decltype(&::ReadFile) readFile;
-  decltype(&::WriteFile) writeFile;
-  decltype(&::SetFilePointerEx) setFilePointer;
-  decltype(&::GetFileSizeEx) getFileSize;
-  decltype(&::CloseHandle) closeHandle;
-  decltype(&::DeleteFileW) deleteFile;
-};
-
-// The table the backend calls through (tests may change its entries).
+// The table the backend calls through (tests may change its entries; the
+// platform's reset puts the system's own back).
 WindowsFileCalls& CurrentWindowsFileCalls();
 
 // The system's own functions, for restoring the table.

@@ -13,6 +13,7 @@
 #include "io/output_target.hpp"
 #include "io/raise_sites.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace dovrelt {
@@ -42,12 +43,10 @@ BOOL WINAPI BytewiseWriteFile(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD
   return RealWindowsFileCalls().writeFile(handle, bytes, count < 1 ? count : 1, written, overlapped);
 }
 
-class WindowsFileSystemTest : public ::testing::Test {
+// The fixture's reset, after each test, closes the channels (before the
+// scratch folder goes) and gives the file calls back to the system.
+class WindowsFileSystemTest : public testing_support::FreshState {
  protected:
-  ~WindowsFileSystemTest() override {
-    CurrentWindowsFileCalls() = RealWindowsFileCalls();
-    CloseAllChannels();
-  }
   void Write(const std::string& text) {
     SelectFileOutput(1, 0x9001, 0x9002)
         .LayOutAndWrite(text.data(), text.size(), ItemSeparator::EndOfStatement, 0x9003, kWriteLocation);
