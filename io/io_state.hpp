@@ -17,19 +17,16 @@
 //   the console port                  console_port.cpp         binding (the console window, scripted consoles)
 //   the API error observer            map_os_error.cpp         binding (start-up)
 //
-// They live in one struct, `IoState` (io_state_data.hpp), except what must
-// stay outside it:
-//   - the channel table (channel_table.cpp) and the flush under way
-//     (output_buffering.cpp): the fatal-signal path writes the pending bytes
-//     from them, with no allocation and no lock, so they are plain
-//     constant-initialised objects of their own;
-//   - the grown item buffer (output_layout.cpp): a cache, its content never
-//     read before it is written;
+// They live in one struct, `IoState` (io_state_data.hpp), with the flush
+// under way (the fatal-signal path writes the pending bytes from it) and the
+// scratch texts that every call overwrites before it reads them (the field,
+// line, console and item buffers, and the grown item buffer, a cache), which
+// are not state and are not listed. Outside it:
+//   - the channel table (channel_table.cpp): signal-path state (the
+//     fatal-signal path writes the pending output from its slots), a plain
+//     constant-initialised object of its own;
 //   - the three output targets (output_target.cpp): objects with no state of
 //     their own, the current one named in `IoState`.
-// Scratch buffers that every call overwrites before it reads them (the
-// field, line, console and fixed item texts) are not state and are not
-// listed.
 #pragma once
 
 #include "values/values_state.hpp"
