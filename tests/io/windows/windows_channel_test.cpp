@@ -15,6 +15,7 @@
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
 #include "support/expect_raise.hpp"
+#include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/windows/build_folder.hpp"
 #include "support/windows/windows_child_process.hpp"
@@ -40,9 +41,10 @@ std::string ReadWide(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class WindowsChannelTest : public ::testing::Test {
+// The fixture's reset, after each test, closes the channels before the
+// scratch folder goes.
+class WindowsChannelTest : public testing_support::FreshState {
  protected:
-  ~WindowsChannelTest() override { CloseAllChannels(); }
   std::string Path(const std::string& name) const { return (scratch_.path() / name).string(); }
   ScratchFolder scratch_;
 };
