@@ -12,6 +12,7 @@
 #include "io/map_os_error.hpp"
 #include "io/output_target.hpp"
 #include "io/raise_sites.hpp"
+#include "platform/platform_state.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
@@ -117,6 +118,21 @@ TEST_F(WindowsFileSystemTest, AWriteTakenInPiecesIsCompleted) {
   Write("hello");
   CloseAllChannels();
   EXPECT_EQ("hello\r\n\x1A", ReadFileBytes(file_));
+}
+
+// A replaced call does not outlive the run (or the test) that replaced it:
+// the platform's reset gives the table back to the system, and the files
+// open again.
+TEST_F(WindowsFileSystemTest, ThePlatformResetGivesTheCallsBack) {
+  CurrentWindowsFileCalls().createFile = &FailingCreateFile;
+  CurrentWindowsFileCalls().writeFile = &FailingWriteFile;
+  ResetPlatformState();
+  EXPECT_EQ(RealWindowsFileCalls().createFile, CurrentWindowsFileCalls().createFile);
+  EXPECT_EQ(RealWindowsFileCalls().writeFile, CurrentWindowsFileCalls().writeFile);
+  OpenChannel(file_, OpenMode::NewOutput, 0, 1, std::nullopt);
+  Write("after");
+  CloseAllChannels();
+  EXPECT_EQ("after\r\n\x1A", ReadFileBytes(file_));
 }
 
 }  // namespace
