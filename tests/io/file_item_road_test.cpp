@@ -41,7 +41,6 @@ TEST_F(FileItemRoadTest, SameBytesAndColumnsAsTheGeneralLayout) {
     std::mt19937_64 random(buffer + 1);
     SetOutputBufferSize(buffer);
     OpenChannel("items.txt", OpenMode::NewOutput, ShareDefault, 1, std::nullopt);
-    SetOutputBufferSize(0);
     FileState general;  // the general layout's own column
     std::string expected;
     for (int i = 0; i < 3000; ++i) {

@@ -73,7 +73,6 @@ class PlannedPictureTest : public FreshState {
       ASSERT_EQ(road.state.column, BoundSlot(1)->state->outputColumn) << s.picture;
     }
     CloseChannels({1});
-    SetOutputBufferSize(0);
     EXPECT_EQ(road.bytes + "\x1a", ReadFileBytes(root_ + "/p.txt"));
     std::filesystem::remove(root_ + "/p.txt");
   }
