@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,9 +104,17 @@ class Importer {
     std::vector<TaskReport> reports(tasks.size());
     const int total = static_cast<int>(options_.inputs.size());
     int lastInput = 0;
+    // Each worker's datum shifts, kept from one task to the next: PROJ's
+    // objects are not shared between threads, and setting one up (PROJ's
+    // database, the lattice of a sheet) costs more than resampling a mesh.
+    std::vector<std::unique_ptr<ShiftCache>> shifts;
+    for (int w = 0; w < std::max(1, options_.jobs); ++w) shifts.push_back(std::make_unique<ShiftCache>(options_.datum));
     RunInOrder(
         static_cast<int>(tasks.size()), options_.jobs,
-        [&](int i) { RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), reports[static_cast<size_t>(i)]); },
+        [&](int i, int worker) {
+          RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), *shifts[static_cast<size_t>(worker)],
+                  reports[static_cast<size_t>(i)]);
+        },
         [&](int i) {
           const ImportTask& task = tasks[static_cast<size_t>(i)];
           TaskReport& report = reports[static_cast<size_t>(i)];
@@ -138,7 +147,7 @@ class Importer {
     int written = 0;
     RunInOrder(
         static_cast<int>(order.size()), options_.jobs,
-        [&](int i) {
+        [&](int i, int) {
           Written& out = sheets[static_cast<size_t>(i)];
           const mesh_cd::Sheet& sheet = order[static_cast<size_t>(i)];
           std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
@@ -191,10 +200,7 @@ class Importer {
   }
 
  private:
-  void RunTask(const ImportTask& task, uint64_t number, TaskReport& report) {
-    // The task's own datum shifts: PROJ's objects are not shared between
-    // threads, and none outlives the task.
-    ShiftCache shifts(options_.datum);
+  void RunTask(const ImportTask& task, uint64_t number, ShiftCache& shifts, TaskReport& report) {
     uint64_t order = number << kOrderBits;
     auto skip = [&](const std::string& why) {
       report.lines << "dovrelt-import: skipped " << why << "\n";
