@@ -111,8 +111,8 @@ class Importer {
     for (int w = 0; w < std::max(1, options_.jobs); ++w) shifts.push_back(std::make_unique<ShiftCache>(options_.datum));
     RunInOrder(
         static_cast<int>(tasks.size()), options_.jobs,
-        [&](int i, int worker) {
-          RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), *shifts[static_cast<size_t>(worker)],
+        [&](int i, int worker, const LendToIdle& lend) {
+          RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), *shifts[static_cast<size_t>(worker)], lend,
                   reports[static_cast<size_t>(i)]);
         },
         [&](int i) {
@@ -147,7 +147,7 @@ class Importer {
     int written = 0;
     RunInOrder(
         static_cast<int>(order.size()), options_.jobs,
-        [&](int i, int) {
+        [&](int i, int, const LendToIdle&) {
           Written& out = sheets[static_cast<size_t>(i)];
           const mesh_cd::Sheet& sheet = order[static_cast<size_t>(i)];
           std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
@@ -200,7 +200,8 @@ class Importer {
   }
 
  private:
-  void RunTask(const ImportTask& task, uint64_t number, ShiftCache& shifts, TaskReport& report) {
+  void RunTask(const ImportTask& task, uint64_t number, ShiftCache& shifts, const LendToIdle& lend,
+               TaskReport& report) {
     uint64_t order = number << kOrderBits;
     auto skip = [&](const std::string& why) {
       report.lines << "dovrelt-import: skipped " << why << "\n";
@@ -237,6 +238,7 @@ class Importer {
           sink.skip = skip;
           sink.year = [&](int year) { report.year = std::max(report.year, year); };
           sink.mesh = [&](SourceGrid&& grid) { Take(grid, order + meshes++, shifts, report); };
+          sink.lend = lend;
           ReadXmlTask(task, sink);
           break;
         }
