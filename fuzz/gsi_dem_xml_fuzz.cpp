@@ -1,6 +1,8 @@
 // The GSI DEM XML reader on any bytes. The first byte picks the size of the
 // pieces the rest is fed in; the file is also read whole. Both readings must
-// agree (the same grids, or both an error), a grid handed over must be
+// agree (the same grids, or both an error), the tuple text read directly
+// must give what reading it through expat gives (the same grids, or the
+// same message), a grid handed over must be
 // sound (its cells as declared and within the limits, every value a whole
 // number of hundredths within range or no data), and nothing but an
 // ImportError may come out.
@@ -22,21 +24,24 @@ namespace {
 struct Reading {
   std::vector<SourceGrid> grids;
   bool failed = false;
+  std::string message;
 };
 
-Reading Read(const char* bytes, size_t size, size_t piece) {
+Reading Read(const char* bytes, size_t size, size_t piece,
+             GsiDemXmlReader::TupleText how = GsiDemXmlReader::TupleText::kDirect) {
   Reading reading;
   try {
-    GsiDemXmlReader reader("f.xml", [&](SourceGrid&& g) { reading.grids.push_back(std::move(g)); });
+    GsiDemXmlReader reader("f.xml", [&](SourceGrid&& g) { reading.grids.push_back(std::move(g)); }, how);
     size_t at = 0;
     do {
       size_t n = size - at < piece ? size - at : piece;
       reader.Feed(bytes + at, n, at + n == size);
       at += n;
     } while (at < size);
-  } catch (const ImportError&) {
+  } catch (const ImportError& e) {
     if (!reading.grids.empty()) std::abort();  // all or nothing
     reading.failed = true;
+    reading.message = e.what();
   }
   return reading;
 }
@@ -71,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < whole.grids.size(); ++i) {
     CheckGrid(whole.grids[i]);
     if (!SameValues(whole.grids[i], pieces.grids[i])) std::abort();
+  }
+  for (const Reading* direct : {&whole, &pieces}) {
+    Reading expat = Read(bytes, size - 1, direct == &whole ? size : piece, GsiDemXmlReader::TupleText::kThroughExpat);
+    if (expat.message != direct->message || expat.grids.size() != direct->grids.size()) std::abort();
+    for (size_t i = 0; i < expat.grids.size(); ++i)
+      if (!SameValues(expat.grids[i], direct->grids[i])) std::abort();
   }
 
   // The decimal parse on the same bytes, as a tuple value.
