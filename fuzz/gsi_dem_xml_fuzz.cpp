@@ -1,8 +1,9 @@
 // The GSI DEM XML reader on any bytes. The first byte picks the size of the
 // pieces the rest is fed in; the file is also read whole. Both readings must
 // agree (the same grids, or both an error), the tuple text read directly
-// must give what reading it through expat gives (the same grids, or the
-// same message), a grid handed over must be
+// must give what reading it through expat gives (the same grids, or an
+// error, with the same message wherever expat's own does not depend on its
+// pieces), a grid handed over must be
 // sound (its cells as declared and within the limits, every value a whole
 // number of hundredths within range or no data), and nothing but an
 // ImportError may come out.
@@ -77,11 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckGrid(whole.grids[i]);
     if (!SameValues(whole.grids[i], pieces.grids[i])) std::abort();
   }
-  for (const Reading* direct : {&whole, &pieces}) {
-    Reading expat = Read(bytes, size - 1, direct == &whole ? size : piece, GsiDemXmlReader::TupleText::kThroughExpat);
-    if (expat.message != direct->message || expat.grids.size() != direct->grids.size()) std::abort();
-    for (size_t i = 0; i < expat.grids.size(); ++i)
-      if (!SameValues(expat.grids[i], direct->grids[i])) std::abort();
+  // Which fault expat meets first can depend on where its pieces end (it
+  // refuses "]]>" with the text before it only when both came in one
+  // piece); the message is compared where it does not.
+  Reading expatWhole = Read(bytes, size - 1, size, GsiDemXmlReader::TupleText::kThroughExpat);
+  Reading expatPieces = Read(bytes, size - 1, piece, GsiDemXmlReader::TupleText::kThroughExpat);
+  const bool sameFault = expatWhole.message == expatPieces.message;
+  for (auto [direct, expat] : {std::pair{&whole, &expatWhole}, std::pair{&pieces, &expatPieces}}) {
+    if (expat->failed != direct->failed || expat->grids.size() != direct->grids.size()) std::abort();
+    if (sameFault && expat->message != direct->message) std::abort();
+    for (size_t i = 0; i < expat->grids.size(); ++i)
+      if (!SameValues(expat->grids[i], direct->grids[i])) std::abort();
   }
 
   // The decimal parse on the same bytes, as a tuple value.

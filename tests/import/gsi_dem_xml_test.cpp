@@ -155,6 +155,7 @@ TEST(GsiDemXml, TupleTextReadDirectlyGivesWhatExpatGives) {
       {"two-byte characters", lines + "\xC3\xA9,1.00\n" + lines},
       {"the last tuple on the end tag's line", lines + "地表面,4.00"},
       {"a bracket", lines + "地表面,1.00]\n"},
+      {"the end of a CDATA section in text", lines + "地表面 ]]>\n"},
       {"too many tuples", lines + lines + lines + lines + lines},
       {"a bad value", lines + lines + "地表面,1.0x\n" + lines},
       {"no comma", lines + "地表面 1.00\n"},
@@ -191,9 +192,9 @@ TEST(GsiDemXml, TupleTextReadDirectlyGivesWhatExpatGives) {
     SCOPED_TRACE(c.what);
     std::string xml = frame;
     xml.replace(xml.find("BODY\n"), 5, c.body);
-    const std::string expected = outcome(xml, 1 << 16, GsiDemXmlReader::TupleText::kThroughExpat, nullptr);
     for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}, size_t{1} << 16}) {
       SCOPED_TRACE(piece);
+      const std::string expected = outcome(xml, piece, GsiDemXmlReader::TupleText::kThroughExpat, nullptr);
       uint64_t direct = 0;
       EXPECT_EQ(expected, outcome(xml, piece, GsiDemXmlReader::TupleText::kDirect, &direct));
       // A sound file: tuple text went past expat.

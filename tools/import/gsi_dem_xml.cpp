@@ -419,6 +419,13 @@ void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
     if (inText && !missed && s.charsEnd == s.fed && size > 0) {
       long lines = 0;
       size_t n = PlainTextLength(bytes, size, lines);
+      if (n < size && bytes[n] == ']') {
+        // Perhaps "]]>", which expat refuses with the text since its last
+        // line end: that text goes to expat too, so the fault comes first.
+        const char* cut = static_cast<const char*>(memrchr(bytes, '\n', n));
+        n = cut == nullptr ? 0 : static_cast<size_t>(cut - bytes) + 1;
+        lines = std::count(bytes, bytes + n, '\n');
+      }
       missed = n == 0;
       if (n > 0) {
         s.sinceCallback = 0;
