@@ -9,6 +9,9 @@
 // output could not be written), 2 bad arguments.
 #include <cpl_conv.h>
 #include <gdal.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -356,6 +359,14 @@ int main(int argc, char** argv) {
     std::cerr << "dovrelt-import: " << error << "\n";
     return 1;
   }
+#ifdef __GLIBC__
+  // Every mesh's values (megabytes) come and go on every thread: they are
+  // kept in the heap for the next one rather than mapped and unmapped each
+  // time, which costs page faults and, at every unmapping, a flush of the
+  // address translations of the cores the other threads run on.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   GDALAllRegister();
   GDALSetCacheMax64(kGdalCacheBytes);
   int status = 1;
