@@ -156,6 +156,7 @@ TEST(GsiDemXml, TupleTextReadDirectlyGivesWhatExpatGives) {
       {"the last tuple on the end tag's line", lines + "地表面,4.00"},
       {"a bracket", lines + "地表面,1.00]\n"},
       {"the end of a CDATA section in text", lines + "地表面 ]]>\n"},
+      {"the same after a four-byte character", lines + "地表面 \xF0\xA0\xAE\xB7]]>\n"},
       {"too many tuples", lines + lines + lines + lines + lines},
       {"a bad value", lines + lines + "地表面,1.0x\n" + lines},
       {"no comma", lines + "地表面 1.00\n"},

@@ -419,9 +419,10 @@ void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
     if (inText && !missed && s.charsEnd == s.fed && size > 0) {
       long lines = 0;
       size_t n = PlainTextLength(bytes, size, lines);
-      if (n < size && bytes[n] == ']') {
-        // Perhaps "]]>", which expat refuses with the text since its last
-        // line end: that text goes to expat too, so the fault comes first.
+      if (n < size) {
+        // What stops the plain text may be part of a run of text that
+        // expat refuses whole ("]]>" after four-byte characters, say):
+        // the run from its line end goes to expat, so a fault comes first.
         const char* cut = static_cast<const char*>(memrchr(bytes, '\n', n));
         n = cut == nullptr ? 0 : static_cast<size_t>(cut - bytes) + 1;
         lines = std::count(bytes, bytes + n, '\n');
