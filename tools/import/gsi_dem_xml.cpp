@@ -229,36 +229,40 @@ size_t PlainTextLength(const char* text, size_t size, long& lines) {
   static const PlainClasses classes;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = p + size;
+  const PlainClass* const of = classes.of;
+  long count = 0;  // not counted through `lines`, which a byte might alias
+  // The usual classes first: ASCII, then three-byte characters (the types
+  // of the tuples), then line ends.
   while (p != end) {
-    switch (classes.of[*p]) {
-      case kPlainByte:
-        ++p;
-        continue;
-      case kLineFeed:
-        ++p;
-        ++lines;
-        continue;
-      case kReturn:
-        if (end - p < 2 || p[1] != '\n') break;
-        p += 2;
-        ++lines;
-        continue;
-      case kLead2:
-        if (end - p < 2 || !IsContinuation(p[1])) break;
-        p += 2;
-        continue;
-      case kLead3: {
-        if (end - p < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) break;
-        unsigned code = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-        if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE) break;
-        p += 3;
-        continue;
-      }
-      case kNotPlain:
+    PlainClass kind = of[*p];
+    if (kind == kPlainByte) {
+      ++p;
+    } else if (kind == kLead3) {
+      if (end - p < 3) break;
+      unsigned lead = p[0], second = p[1], third = p[2];
+      // Both continuation bytes (0x80 to 0xBF) in one comparison.
+      if (((second ^ 0x80u) | (third ^ 0x80u)) >= 0x40u) break;
+      // Only three leads can start what is not a character here: an
+      // overlong form (E0), a surrogate (ED), U+FFFE and U+FFFF (EF).
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+          (lead == 0xEF && second == 0xBF && third >= 0xBE))
         break;
+      p += 3;
+    } else if (kind == kLineFeed) {
+      ++p;
+      ++count;
+    } else if (kind == kReturn) {
+      if (end - p < 2 || p[1] != '\n') break;
+      p += 2;
+      ++count;
+    } else if (kind == kLead2) {
+      if (end - p < 2 || !IsContinuation(p[1])) break;
+      p += 2;
+    } else {
+      break;
     }
-    break;
   }
+  lines += count;
   return static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(text));
 }
 
@@ -424,8 +428,7 @@ void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
         // expat refuses whole ("]]>" after four-byte characters, say):
         // the run from its line end goes to expat, so a fault comes first.
         const char* cut = static_cast<const char*>(memrchr(bytes, '\n', n));
-        n = cut == nullptr ? 0 : static_cast<size_t>(cut - bytes) + 1;
-        lines = std::count(bytes, bytes + n, '\n');
+        n = cut == nullptr ? 0 : static_cast<size_t>(cut - bytes) + 1;  // the lines stay: none was after it
       }
       missed = n == 0;
       if (n > 0) {
