@@ -22,6 +22,10 @@
 // ±10,000 km, or its type is データなし, 海水面 or 海水底面 (the CD marks sea as
 // no data as well). Values are read exactly, in hundredths of a metre.
 //
+// In a file declared UTF-8 the plain runs of the tuple text are read here
+// without expat, which sees the rest (GsiDemXmlReader::Feed); what comes
+// out is what reading all of it through expat gives.
+//
 // A file is all or nothing: its grids are handed over only after the parser
 // has seen the end of the file without a fault. Every size the file declares
 // is checked against import_limits.hpp before anything is allocated for it,
@@ -427,8 +431,8 @@ void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
         // What stops the plain text may be part of a run of text that
         // expat refuses whole ("]]>" after four-byte characters, say):
         // the run from its line end goes to expat, so a fault comes first.
-        const char* cut = static_cast<const char*>(memrchr(bytes, '\n', n));
-        n = cut == nullptr ? 0 : static_cast<size_t>(cut - bytes) + 1;  // the lines stay: none was after it
+        size_t cut = std::string_view(bytes, n).rfind('\n');
+        n = cut == std::string_view::npos ? 0 : cut + 1;  // the lines stay: none was after it
       }
       missed = n == 0;
       if (n > 0) {

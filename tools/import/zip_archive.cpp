@@ -1,4 +1,5 @@
-// ZIP walk. Each XML entry is streamed in 64 KiB pieces; a nested archive is
+// ZIP walk. Each XML entry is streamed in 64 KiB pieces (inflated on a lent
+// thread a few pieces ahead of its reader when one is idle); a nested archive is
 // copied once to a temporary file (libzip needs random access) and walked
 // from there. The sizes an entry declares are checked against
 // import_limits.hpp before it is read, and what it gives against what it
