@@ -1,6 +1,9 @@
 // The GSI DEM XML reader on any bytes. The first byte picks the size of the
 // pieces the rest is fed in; the file is also read whole. Both readings must
-// agree (the same grids, or both an error), a grid handed over must be
+// agree (the same grids, or both an error), the tuple text read directly
+// must give what reading it through expat gives (the same grids, or an
+// error, with the same message wherever expat's own does not depend on its
+// pieces), a grid handed over must be
 // sound (its cells as declared and within the limits, every value a whole
 // number of hundredths within range or no data), and nothing but an
 // ImportError may come out.
@@ -22,21 +25,24 @@ namespace {
 struct Reading {
   std::vector<SourceGrid> grids;
   bool failed = false;
+  std::string message;
 };
 
-Reading Read(const char* bytes, size_t size, size_t piece) {
+Reading Read(const char* bytes, size_t size, size_t piece,
+             GsiDemXmlReader::TupleText how = GsiDemXmlReader::TupleText::kDirect) {
   Reading reading;
   try {
-    GsiDemXmlReader reader("f.xml", [&](SourceGrid&& g) { reading.grids.push_back(std::move(g)); });
+    GsiDemXmlReader reader("f.xml", [&](SourceGrid&& g) { reading.grids.push_back(std::move(g)); }, how);
     size_t at = 0;
     do {
       size_t n = size - at < piece ? size - at : piece;
       reader.Feed(bytes + at, n, at + n == size);
       at += n;
     } while (at < size);
-  } catch (const ImportError&) {
+  } catch (const ImportError& e) {
     if (!reading.grids.empty()) std::abort();  // all or nothing
     reading.failed = true;
+    reading.message = e.what();
   }
   return reading;
 }
@@ -71,6 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < whole.grids.size(); ++i) {
     CheckGrid(whole.grids[i]);
     if (!SameValues(whole.grids[i], pieces.grids[i])) std::abort();
+  }
+  // Which fault expat meets first can depend on where its pieces end (it
+  // refuses "]]>" with the text before it only when both came in one
+  // piece); the message is compared where it does not.
+  Reading expatWhole = Read(bytes, size - 1, size, GsiDemXmlReader::TupleText::kThroughExpat);
+  Reading expatPieces = Read(bytes, size - 1, piece, GsiDemXmlReader::TupleText::kThroughExpat);
+  const bool sameFault = expatWhole.message == expatPieces.message;
+  for (auto [direct, expat] : {std::pair{&whole, &expatWhole}, std::pair{&pieces, &expatPieces}}) {
+    if (expat->failed != direct->failed || expat->grids.size() != direct->grids.size()) std::abort();
+    if (sameFault && expat->message != direct->message) std::abort();
+    for (size_t i = 0; i < expat->grids.size(); ++i)
+      if (!SameValues(expat->grids[i], direct->grids[i])) std::abort();
   }
 
   // The decimal parse on the same bytes, as a tuple value.

@@ -4,12 +4,15 @@
 // the archive's own, an entry is reported at most once, and an entry that
 // was reported as a problem handed no grid over. Walking the archive one
 // top-level entry at a time (as the importer's threads do) gives the same
-// reports, in the same order, as walking it whole.
+// reports, in the same order, as walking it whole, and so does walking it
+// with the inflating of entries handed to other threads part way through
+// (as at the end of an import), readers' faults included.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_environment.hpp"
@@ -57,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       GsiDemXmlReader reader(label, [&](SourceGrid&&) { last.delivered = true; });
       read([&](const char* bytes, size_t n, bool end) { reader.Feed(bytes, n, end); });
-    } catch (const ImportError&) {
+    } catch (const ImportError& e) {
       if (last.delivered) std::abort();
       last.reported = true;
+      events.push_back(std::string("fault ") + e.what());
     }
   };
   try {
@@ -77,6 +81,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;  // past the last entry
     }
   }
+  if (events != whole) std::abort();
+
+  // Every third piece read offers the rest of its entry to a thread.
+  events.clear();
+  std::vector<std::thread> lent;
+  int offers = 0;
+  visitor.lend = [&](std::function<void()> job) {
+    if (++offers % 3 != 0) return false;
+    lent.emplace_back(std::move(job));
+    return true;
+  };
+  last = Entry{};
+  try {
+    WalkZipArchive(path, "a.zip", visitor);
+  } catch (const ImportError&) {
+    std::abort();  // it opened the first time
+  }
+  for (std::thread& t : lent) t.join();
   if (events != whole) std::abort();
   return 0;
 }

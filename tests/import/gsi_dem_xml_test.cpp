@@ -127,6 +127,93 @@ TEST(GsiDemXml, PiecesThatSplitLinesAndCharactersReadTheSame) {
   }
 }
 
+// Tuple text read directly against the same text read through expat: the
+// same grids, or the same message on the same line, in pieces of any size,
+// for plain text and for everything the direct reading leaves to expat
+// (markup, references, characters it does not take on itself) or that
+// makes the file malformed, before, inside and after runs of plain text.
+TEST(GsiDemXml, TupleTextReadDirectlyGivesWhatExpatGives) {
+  DemFixture f;
+  f.cols = 4, f.rows = 3;
+  f.tuples = {"BODY"};
+  const std::string frame = f.Xml();
+  const std::string lines = "地表面,1.00\n地表面,2.50\n表層面,-3.25\n";
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"plain", lines + lines},
+      {"CR LF line ends", "地表面,1.00\r\n地表面,2.00\r\n\r\n内水面,3.00\r\n"},
+      {"a lone CR", lines + "地表面,4.00\r地表面,5.00\n" + lines},
+      {"blanks and tabs", " \t地表面,1.00  データなし,-9999.\t\t海水面,0.00\n"},
+      {"a comment", lines + "<!-- 地表面,9.99\n-->" + lines},
+      {"a CDATA section", lines + "<![CDATA[地表面,7.00\n]]>" + lines},
+      {"references", lines + "&#x5730;表面,6.00\n地表面,&#49;.00\n"},
+      {"an element", lines + "<x>地表面,8.00\n</x>" + lines},
+      {"four-byte characters", lines + "\xF0\xA0\xAE\xB7,1.00\n" + lines},
+      {"two-byte characters", lines + "\xC3\xA9,1.00\n" + lines},
+      {"the last tuple on the end tag's line", lines + "地表面,4.00"},
+      {"a bracket", lines + "地表面,1.00]\n"},
+      {"the end of a CDATA section in text", lines + "地表面 ]]>\n"},
+      {"the same after a four-byte character", lines + "地表面 \xF0\xA0\xAE\xB7]]>\n"},
+      {"too many tuples", lines + lines + lines + lines + lines},
+      {"a bad value", lines + lines + "地表面,1.0x\n" + lines},
+      {"no comma", lines + "地表面 1.00\n"},
+      {"a tuple over the limit", lines + "地表面," + std::string(200, '1') + "\n"},
+      {"a byte that is no UTF-8", lines + lines + "地表面,\xFF" "1.00\n" + lines},
+      {"a control character", lines + "地表面,1.00\x01\n"},
+      {"U+FFFE", lines + "\xEF\xBF\xBE,1.00\n"},
+      {"a surrogate", lines + "\xED\xA0\x80,1.00\n"},
+      {"an overlong sequence", lines + "\xE0\x80\xB0,1.00\n"},
+      {"a truncated sequence", lines + "\xE5\x9C,1.00\n"},
+      {"an ampersand", lines + "地表面,1.00 & 2\n"},
+      {"unclosed markup", lines + "<x 地表面,1.00\n"},
+  };
+  auto outcome = [](const std::string& xml, size_t piece, GsiDemXmlReader::TupleText how, uint64_t* direct) {
+    std::string out;
+    try {
+      GsiDemXmlReader reader(
+          "f.xml",
+          [&](SourceGrid&& g) {
+            for (double v : g.values) out += std::isnan(v) ? "- " : std::to_string(static_cast<long>(v)) + " ";
+          },
+          how);
+      for (size_t at = 0; at < xml.size(); at += piece) {
+        size_t n = std::min(piece, xml.size() - at);
+        reader.Feed(xml.data() + at, n, at + n == xml.size());
+      }
+      if (direct) *direct = reader.DirectBytes();
+    } catch (const ImportError& e) {
+      out = e.what();
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string xml = frame;
+    xml.replace(xml.find("BODY\n"), 5, c.body);
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}, size_t{1} << 16}) {
+      SCOPED_TRACE(piece);
+      const std::string expected = outcome(xml, piece, GsiDemXmlReader::TupleText::kThroughExpat, nullptr);
+      uint64_t direct = 0;
+      EXPECT_EQ(expected, outcome(xml, piece, GsiDemXmlReader::TupleText::kDirect, &direct));
+      // A sound file: tuple text went past expat.
+      if (piece == 64 && expected.find("f.xml") == std::string::npos) {
+        EXPECT_GT(direct, 0u);
+      }
+    }
+  }
+  // Not declared UTF-8: all of it through expat.
+  std::string latin = frame;
+  latin.replace(latin.find("UTF-8"), 5, "ISO-8859-1");
+  latin.replace(latin.find("BODY\n"), 5, "\xE9,1.00\n\xE9,2.00\n");
+  uint64_t direct = 1;
+  EXPECT_EQ(outcome(latin, 1 << 16, GsiDemXmlReader::TupleText::kThroughExpat, nullptr),
+            outcome(latin, 1 << 16, GsiDemXmlReader::TupleText::kDirect, &direct));
+  EXPECT_EQ(0u, direct);
+}
+
 // Many tuples on one line, as one piece of text: the blanks between them
 // fall at every byte of an eight-byte word, after ASCII and after UTF-8
 // types, and a tuple one character over the limit is refused on its line.

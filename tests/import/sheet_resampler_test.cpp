@@ -224,6 +224,30 @@ TEST(SheetResampler, LatticeShiftStaysWithinAMillimetreOfTheOperation) {
   proj_context_destroy(context);
 }
 
+// A shift kept by a worker for a whole import meets far more sheets than
+// it keeps lattices for: the shifts at a sheet it comes back to, after the
+// lattices were dropped, are those of a shift that never left it.
+TEST(SheetResampler, LatticesDroppedAndBuiltAgainGiveTheSameShifts) {
+  DatumOptions carry;
+  DatumShift walked("EPSG:6668", carry);
+  const mesh_cd::Sheet first = *mesh_cd::ParseCode("533945");
+  auto at = [](DatumShift& shift, const mesh_cd::Sheet& sheet, int i, int j) {
+    double dx = 0, dy = 0;
+    EXPECT_TRUE(shift.ShiftAt(static_cast<long>(sheet.lat) * kCellsPerSide + i,
+                              static_cast<long>(sheet.lon) * kCellsPerSide + j, dx, dy));
+    return std::make_pair(dx, dy);
+  };
+  auto before = at(walked, first, 17, 123);
+  for (int k = 1; k <= 150; ++k) at(walked, mesh_cd::Sheet{first.lat + k % 10, first.lon + k / 10}, 5, 5);
+  DatumShift fresh("EPSG:6668", carry);
+  for (auto [i, j] : {std::pair{17, 123}, {0, 0}, {199, 199}, {100, 37}}) {
+    auto again = at(walked, first, i, j), expected = at(fresh, first, i, j);
+    EXPECT_EQ(expected.first, again.first);
+    EXPECT_EQ(expected.second, again.second);
+  }
+  EXPECT_EQ(at(fresh, first, 17, 123), before);
+}
+
 // Sums set aside to the file when over the budget come back whole: the
 // same sheets as with room for everything, in every method, for grids
 // that come back to sheets already set aside.

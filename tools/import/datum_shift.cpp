@@ -23,6 +23,8 @@ constexpr const char* kJgdOperation = "urn:ogc:def:coordinateOperation:EPSG::154
 // GRS80 ellipsoids, rounded up): the measure of a lattice check. A unit of
 // longitude is shorter, so the check is conservative there.
 constexpr double kMetresPerUnit = 1.55;
+// The lattices one shift keeps at most.
+constexpr size_t kMostLatticesKept = 64;
 
 struct OgrDeleter {
   void operator()(OGRCoordinateTransformation* t) const { OGRCoordinateTransformation::DestroyCT(t); }
@@ -192,6 +194,10 @@ bool DatumShift::Build(int sheetLat, int sheetLon, int step, Lattice& lattice) {
 const DatumShift::Lattice& DatumShift::LatticeOf(int sheetLat, int sheetLon) {
   std::pair<int, int> key{sheetLat, sheetLon};
   if (last_ != nullptr && key == lastKey_) return *last_;
+  // A shift lives as long as its worker thread, over many sheets: the
+  // lattices kept are bounded (one of every cell takes 640 KiB), and a
+  // lattice dropped is built again the same way when its sheet returns.
+  if (lattices_.size() >= kMostLatticesKept && lattices_.find(key) == lattices_.end()) lattices_.clear();
   auto [it, added] = lattices_.try_emplace(key);
   if (added) {
     // Every cell a lattice point when the coarser ones fail the check; a

@@ -9,6 +9,9 @@
 // output could not be written), 2 bad arguments.
 #include <cpl_conv.h>
 #include <gdal.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,9 +107,17 @@ class Importer {
     std::vector<TaskReport> reports(tasks.size());
     const int total = static_cast<int>(options_.inputs.size());
     int lastInput = 0;
+    // Each worker's datum shifts, kept from one task to the next: PROJ's
+    // objects are not shared between threads, and setting one up (PROJ's
+    // database, the lattice of a sheet) costs more than resampling a mesh.
+    std::vector<std::unique_ptr<ShiftCache>> shifts;
+    for (int w = 0; w < std::max(1, options_.jobs); ++w) shifts.push_back(std::make_unique<ShiftCache>(options_.datum));
     RunInOrder(
         static_cast<int>(tasks.size()), options_.jobs,
-        [&](int i) { RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), reports[static_cast<size_t>(i)]); },
+        [&](int i, int worker, const LendToIdle& lend) {
+          RunTask(tasks[static_cast<size_t>(i)], static_cast<uint64_t>(i), *shifts[static_cast<size_t>(worker)], lend,
+                  reports[static_cast<size_t>(i)]);
+        },
         [&](int i) {
           const ImportTask& task = tasks[static_cast<size_t>(i)];
           TaskReport& report = reports[static_cast<size_t>(i)];
@@ -138,7 +150,7 @@ class Importer {
     int written = 0;
     RunInOrder(
         static_cast<int>(order.size()), options_.jobs,
-        [&](int i) {
+        [&](int i, int, const LendToIdle&) {
           Written& out = sheets[static_cast<size_t>(i)];
           const mesh_cd::Sheet& sheet = order[static_cast<size_t>(i)];
           std::vector<int> tenths(mesh_cd::kCellsPerSide * mesh_cd::kCellsPerSide);
@@ -191,10 +203,8 @@ class Importer {
   }
 
  private:
-  void RunTask(const ImportTask& task, uint64_t number, TaskReport& report) {
-    // The task's own datum shifts: PROJ's objects are not shared between
-    // threads, and none outlives the task.
-    ShiftCache shifts(options_.datum);
+  void RunTask(const ImportTask& task, uint64_t number, ShiftCache& shifts, const LendToIdle& lend,
+               TaskReport& report) {
     uint64_t order = number << kOrderBits;
     auto skip = [&](const std::string& why) {
       report.lines << "dovrelt-import: skipped " << why << "\n";
@@ -231,6 +241,7 @@ class Importer {
           sink.skip = skip;
           sink.year = [&](int year) { report.year = std::max(report.year, year); };
           sink.mesh = [&](SourceGrid&& grid) { Take(grid, order + meshes++, shifts, report); };
+          sink.lend = lend;
           ReadXmlTask(task, sink);
           break;
         }
@@ -348,6 +359,14 @@ int main(int argc, char** argv) {
     std::cerr << "dovrelt-import: " << error << "\n";
     return 1;
   }
+#ifdef __GLIBC__
+  // Every mesh's values (megabytes) come and go on every thread: they are
+  // kept in the heap for the next one rather than mapped and unmapped each
+  // time, which costs page faults and, at every unmapping, a flush of the
+  // address translations of the cores the other threads run on.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   GDALAllRegister();
   GDALSetCacheMax64(kGdalCacheBytes);
   int status = 1;

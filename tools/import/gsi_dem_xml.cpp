@@ -22,6 +22,10 @@
 // ±10,000 km, or its type is データなし, 海水面 or 海水底面 (the CD marks sea as
 // no data as well). Values are read exactly, in hundredths of a metre.
 //
+// In a file declared UTF-8 the plain runs of the tuple text are read here
+// without expat, which sees the rest (GsiDemXmlReader::Feed); what comes
+// out is what reading all of it through expat gives.
+//
 // A file is all or nothing: its grids are handed over only after the parser
 // has seen the end of the file without a fault. Every size the file declares
 // is checked against import_limits.hpp before anything is allocated for it,
@@ -200,6 +204,72 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
   return XML_STATUS_OK;
 }
 
+// How a byte may start plain text (GsiDemXmlReader::Feed): not at all, as
+// itself, as a carriage return (only before a line feed, which expat would
+// make of the two), or as the lead of a UTF-8 sequence of two or three.
+enum PlainClass : unsigned char { kNotPlain, kPlainByte, kLineFeed, kReturn, kLead2, kLead3 };
+
+struct PlainClasses {
+  PlainClass of[256] = {};
+  PlainClasses() {
+    // Markup, references and the "]]>" that text may not hold stop it, as
+    // does every control character but tab and line feed.
+    for (int b = 0x20; b < 0x7F; ++b) of[b] = b == '<' || b == '&' || b == ']' ? kNotPlain : kPlainByte;
+    of[static_cast<unsigned char>('\t')] = kPlainByte;
+    of[static_cast<unsigned char>('\n')] = kLineFeed;
+    of[static_cast<unsigned char>('\r')] = kReturn;
+    for (int b = 0xC2; b <= 0xDF; ++b) of[b] = kLead2;
+    for (int b = 0xE0; b <= 0xEF; ++b) of[b] = kLead3;
+  }
+};
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The bytes from `text` that are plain text expat would take as they are:
+// the characters above, whole UTF-8 sequences of characters XML allows (no
+// surrogate, no U+FFFE or U+FFFF; a sequence of four is left to expat);
+// `lines` counts the line ends among them.
+size_t PlainTextLength(const char* text, size_t size, long& lines) {
+  static const PlainClasses classes;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = p + size;
+  const PlainClass* const of = classes.of;
+  long count = 0;  // not counted through `lines`, which a byte might alias
+  // The usual classes first: ASCII, then three-byte characters (the types
+  // of the tuples), then line ends.
+  while (p != end) {
+    PlainClass kind = of[*p];
+    if (kind == kPlainByte) {
+      ++p;
+    } else if (kind == kLead3) {
+      if (end - p < 3) break;
+      unsigned lead = p[0], second = p[1], third = p[2];
+      // Both continuation bytes (0x80 to 0xBF) in one comparison.
+      if (((second ^ 0x80u) | (third ^ 0x80u)) >= 0x40u) break;
+      // Only three leads can start what is not a character here: an
+      // overlong form (E0), a surrogate (ED), U+FFFE and U+FFFF (EF).
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+          (lead == 0xEF && second == 0xBF && third >= 0xBE))
+        break;
+      p += 3;
+    } else if (kind == kLineFeed) {
+      ++p;
+      ++count;
+    } else if (kind == kReturn) {
+      if (end - p < 2 || p[1] != '\n') break;
+      p += 2;
+      ++count;
+    } else if (kind == kLead2) {
+      if (end - p < 2 || !IsContinuation(p[1])) break;
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  lines += count;
+  return static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(text));
+}
+
 }  // namespace
 
 // A tuple without data, among the tuples kept as whole hundredths.
@@ -243,6 +313,16 @@ struct GsiDemXmlReader::State {
   std::string error;     // set by a callback, thrown after the parser stops
   long errorLine = 0;    // its line; 0: the parser's position
   size_t sinceCallback = 0;  // bytes fed since the parser last called back
+  // The tuple text read directly (see Feed): the document is UTF-8 as
+  // declared, bytes given to expat, where its last character data ended
+  // (and on which of its lines), and the line ends expat never saw.
+  bool direct = true;
+  bool utf8 = false;
+  bool started = false;
+  uint64_t fed = 0, charsEnd = 0;
+  long charsEndLine = 0;
+  long linesAround = 0;
+  uint64_t directBytes = 0;
   std::string text;      // the text of the element being collected
   bool collecting = false;
   bool inTuples = false;
@@ -287,7 +367,7 @@ struct GsiDemXmlReader::State {
   }
 };
 
-GsiDemXmlReader::GsiDemXmlReader(std::string label, std::function<void(SourceGrid&&)> onMesh)
+GsiDemXmlReader::GsiDemXmlReader(std::string label, std::function<void(SourceGrid&&)> onMesh, TupleText tupleText)
     : parser_(XML_ParserCreateNS(nullptr, ' ')), state_(new State) {
   if (parser_ == nullptr) {
     delete state_;
@@ -295,10 +375,12 @@ GsiDemXmlReader::GsiDemXmlReader(std::string label, std::function<void(SourceGri
   }
   state_->label = std::move(label);
   state_->onMesh = std::move(onMesh);
+  state_->direct = tupleText == TupleText::kDirect;
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, &GsiDemXmlReader::StartElement, &GsiDemXmlReader::EndElement);
   XML_SetCharacterDataHandler(parser_, &GsiDemXmlReader::Characters);
   XML_SetStartDoctypeDeclHandler(parser_, &GsiDemXmlReader::StartDoctype);
+  XML_SetXmlDeclHandler(parser_, &GsiDemXmlReader::XmlDecl);
   XML_SetUnknownEncodingHandler(parser_, &UnknownEncoding, nullptr);
 }
 
@@ -308,7 +390,8 @@ GsiDemXmlReader::~GsiDemXmlReader() {
 }
 
 void GsiDemXmlReader::Fail(const std::string& why) const {
-  throw ImportError(state_->label + ":" + std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " + why);
+  throw ImportError(state_->label + ":" + std::to_string(XML_GetCurrentLineNumber(parser_) + state_->linesAround) +
+                    ": " + why);
 }
 
 void GsiDemXmlReader::Stop(const std::string& why) {
@@ -318,14 +401,62 @@ void GsiDemXmlReader::Stop(const std::string& why) {
 
 int GsiDemXmlReader::DataYear() const { return state_->dataYear; }
 
+uint64_t GsiDemXmlReader::DirectBytes() const { return state_->directBytes; }
+
 void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
   State& s = *state_;
+  if (!s.started && size > 0) {
+    // The declaration is believed only where the bytes are ASCII's: "<" or
+    // UTF-8's byte order mark first, not UTF-16's.
+    s.started = true;
+    s.direct = s.direct && (bytes[0] == '<' || static_cast<unsigned char>(bytes[0]) == 0xEF);
+  }
   // Pieces of at most 64 KiB, so that a run of markup without a callback is
   // noticed before expat has gathered much more than the limit of it.
   constexpr size_t kSlice = 1 << 16;
-  do {
+  bool finalGiven = false;
+  bool missed = false;  // the direct reading found nothing at the last try
+  while (size > 0 || (last && !finalGiven)) {
+    // The tuple text, where expat stands right after character data of
+    // it: the plain text that follows is read here, never shown to expat.
+    // Without markup, references or anything expat would refuse or
+    // change in it, expat would hand over those very bytes as character
+    // data, and leaving them out changes nothing of the document's
+    // structure; only its line count, which is kept here.
+    bool inText = s.direct && s.utf8 && s.inTuples && !s.collecting && s.error.empty();
+    if (inText && !missed && s.charsEnd == s.fed && size > 0) {
+      long lines = 0;
+      size_t n = PlainTextLength(bytes, size, lines);
+      if (n < size) {
+        // What stops the plain text may be part of a run of text that
+        // expat refuses whole ("]]>" after four-byte characters, say):
+        // the run from its line end goes to expat, so a fault comes first.
+        size_t cut = std::string_view(bytes, n).rfind('\n');
+        n = cut == std::string_view::npos ? 0 : cut + 1;  // the lines stay: none was after it
+      }
+      missed = n == 0;
+      if (n > 0) {
+        s.sinceCallback = 0;
+        long line = s.charsEndLine + s.linesAround;
+        size_t fault = ReadTupleText({bytes, n});
+        if (fault != std::string_view::npos)
+          throw ImportError(s.label + ":" + std::to_string(line + std::count(bytes, bytes + fault, '\n')) + ": " +
+                            s.error);
+        s.linesAround += lines;
+        s.directBytes += n;
+        bytes += n;
+        size -= n;
+        continue;
+      }
+    }
     size_t n = size < kSlice ? size : kSlice;
+    if (inText && !missed) {
+      // Up to the next line end: expat then ends on character data again.
+      if (const void* end = std::memchr(bytes, '\n', n)) n = static_cast<size_t>(static_cast<const char*>(end) - bytes) + 1;
+    }
+    missed = false;
     bool final = last && n == size;
+    finalGiven = final;
     s.sinceCallback += n;
     if (s.sinceCallback > kMaxMarkupBytes + kSlice)
       Fail("markup longer than " + std::to_string(kMaxMarkupBytes >> 20) + " MiB");
@@ -337,9 +468,10 @@ void GsiDemXmlReader::Feed(const char* bytes, size_t size, bool last) {
       }
       Fail(std::string("malformed XML: ") + XML_ErrorString(XML_GetErrorCode(parser_)));
     }
+    s.fed += n;
     bytes += n;
     size -= n;
-  } while (size > 0);
+  }
   if (!last) return;
   // The whole file is sound: its grids go out now.
   std::vector<SourceGrid> grids = std::move(s.grids);
@@ -369,6 +501,11 @@ int GsiDemXmlReader::ReadFile(const std::string& path, const std::string& label,
     if (last) break;
   }
   return reader.DataYear();
+}
+
+void XMLCALL GsiDemXmlReader::XmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
+  State& s = *static_cast<GsiDemXmlReader*>(data)->state_;
+  s.utf8 = encoding != nullptr && Upper(encoding) == "UTF-8";
 }
 
 void XMLCALL GsiDemXmlReader::StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -459,6 +596,25 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
     return;
   }
   if (!s.inTuples) return;
+  // Where this text ends, for the direct reading of what follows (Feed).
+  long line = static_cast<long>(XML_GetCurrentLineNumber(self->parser_));
+  if (s.direct) {
+    s.charsEnd = static_cast<uint64_t>(XML_GetCurrentByteIndex(self->parser_)) +
+                 static_cast<uint64_t>(XML_GetCurrentByteCount(self->parser_));
+    s.charsEndLine = line + (chunk.size() == 1 ? chunk[0] == '\n' : std::count(chunk.begin(), chunk.end(), '\n'));
+  }
+  size_t fault = self->ReadTupleText(chunk);
+  if (fault != std::string_view::npos) {
+    // The line of the fault: the text's first line, and the lines before
+    // the fault within it (looked up only here, as it costs a scan).
+    s.errorLine = line + s.linesAround +
+                  static_cast<long>(std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(fault), '\n'));
+    XML_StopParser(self->parser_, XML_FALSE);
+  }
+}
+
+size_t GsiDemXmlReader::ReadTupleText(std::string_view chunk) {
+  State& s = *state_;
   // Tuples are separated by blanks (one per line in GSI's files). Whole
   // tuples are read in place; only one split between two calls is copied.
   // expat hands over a line end as a piece of its own, so a piece is most
@@ -471,7 +627,7 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
     if (IsBlank(*p)) {
       if (s.pendingSize > 0) {
         at = static_cast<size_t>(p - begin);
-        self->Tuple(s.Pending());
+        Tuple(s.Pending());
         s.pendingSize = 0;
         if (!s.error.empty()) break;
       }
@@ -482,7 +638,7 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
     size_t size = static_cast<size_t>(q - p);
     at = static_cast<size_t>(p - begin);
     if (q != end && s.pendingSize == 0) {
-      self->Tuple({p, size});
+      Tuple({p, size});
     } else if (s.pendingSize + size > kMaxTupleText) {
       s.error = "tuple longer than " + std::to_string(kMaxTupleText) + " characters";
     } else {
@@ -492,13 +648,7 @@ void XMLCALL GsiDemXmlReader::Characters(void* data, const XML_Char* text, int l
     if (!s.error.empty()) break;
     p = q;
   }
-  if (!s.error.empty()) {
-    // The line of the fault: the text's first line, and the lines before
-    // the fault within it (looked up only here, as it costs a scan).
-    s.errorLine = static_cast<long>(XML_GetCurrentLineNumber(self->parser_)) +
-                  static_cast<long>(std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    XML_StopParser(self->parser_, XML_FALSE);
-  }
+  return s.error.empty() ? std::string_view::npos : at;
 }
 
 void GsiDemXmlReader::Tuple(std::string_view tuple) {

@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,19 @@ namespace dovrelt::import {
 
 class GsiDemXmlReader {
  public:
+  // How the text of gml:tupleList is read. Directly: in a file declared
+  // UTF-8, the runs of plain text in it (no markup, no reference, nothing
+  // expat would refuse or rewrite) are read here without expat, which sees
+  // only the rest, and it is read with expat where it is not plain; the
+  // grids, the faults and their lines are those of reading it all through
+  // expat, the other way, which is kept to check the first against.
+  enum class TupleText { kDirect, kThroughExpat };
+
   // `label` names the file in messages; `onMesh` receives each DEM element
   // of the file, in file order, once the whole file has been read and found
   // sound: a file that fails anywhere delivers nothing.
-  GsiDemXmlReader(std::string label, std::function<void(SourceGrid&&)> onMesh);
+  GsiDemXmlReader(std::string label, std::function<void(SourceGrid&&)> onMesh,
+                  TupleText tupleText = TupleText::kDirect);
   ~GsiDemXmlReader();
   GsiDemXmlReader(const GsiDemXmlReader&) = delete;
   GsiDemXmlReader& operator=(const GsiDemXmlReader&) = delete;
@@ -34,6 +44,9 @@ class GsiDemXmlReader {
   // (gml:timePosition of lfSpanFr, devDate); 0 when they carry none.
   int DataYear() const;
 
+  // The bytes of tuple text read without expat so far.
+  uint64_t DirectBytes() const;
+
   // Reads a whole file from disk through Feed; returns its DataYear.
   static int ReadFile(const std::string& path, const std::string& label,
                       const std::function<void(SourceGrid&&)>& onMesh);
@@ -43,6 +56,7 @@ class GsiDemXmlReader {
   static void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes);
   static void XMLCALL EndElement(void* data, const XML_Char* name);
   static void XMLCALL Characters(void* data, const XML_Char* text, int length);
+  static void XMLCALL XmlDecl(void* data, const XML_Char* version, const XML_Char* encoding, int standalone);
   static void XMLCALL StartDoctype(void* data, const XML_Char* name, const XML_Char* sysid,
                                    const XML_Char* pubid, int hasInternalSubset);
   [[noreturn]] void Fail(const std::string& why) const;
@@ -50,6 +64,9 @@ class GsiDemXmlReader {
   void FinishGrid();
   void FinishDem();
   void Tuple(std::string_view tuple);
+  // Reads tuple text; returns the offset of a fault in it (error set), or
+  // npos.
+  size_t ReadTupleText(std::string_view text);
 
   XML_Parser parser_;
   State* state_;

@@ -139,6 +139,7 @@ void ReadXmlTask(const ImportTask& task, const TaskSink& sink) {
   // rules (declared sizes, damage, nesting), on this entry alone.
   ZipVisitor visitor;
   visitor.problem = [&](const std::string& label, const std::string& why) { sink.skip(label + ": " + why); };
+  visitor.lend = sink.lend;
   visitor.xml = [&](const std::string& label, const std::function<void(const ZipVisitor::Feed&)>& read) {
     ReadXmlEntry(label, sink, read);
   };

@@ -37,6 +37,8 @@ struct TaskSink {
   std::function<void(const std::string&)> skip;
   std::function<void()> file;
   std::function<void(int)> year;
+  // Optional: a thread to lend a part of the reading to (ZipVisitor::lend).
+  std::function<bool(std::function<void()>)> lend;
 };
 
 // Reads a kXml or kZipEntry task. A file that fails at any point gives no

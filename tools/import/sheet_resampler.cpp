@@ -31,6 +31,8 @@ constexpr long kGlobalCells = 800L * kCellsPerSide;
 // so that every index fits a long.
 constexpr double kFarthestUnits = 1e8;
 constexpr double kSmallestStep = 1e-6;
+// Source columns whose overlaps with a target cell are taken once per cell.
+constexpr long kHeldColumns = 16;
 
 // The index i with origin + i × step <= a < origin + (i + 1) × step, the
 // estimate corrected by exact comparisons (on the lattice the products and
@@ -91,10 +93,11 @@ struct SheetResampler::Placement {
   bool onLattice;
   int rows, cols;
 
-  double At(const SourceGrid& g, long j, long c) const {
+  const double* Row(const SourceGrid& g, long j) const {
     long r = northFirst ? rows - 1 - j : j;
-    return g.values[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+    return g.values.data() + static_cast<size_t>(r) * static_cast<size_t>(cols);
   }
+  double At(const SourceGrid& g, long j, long c) const { return Row(g, j)[c]; }
 };
 
 ShiftCache::ShiftCache(DatumOptions options) : options_(std::move(options)) {}
@@ -289,24 +292,43 @@ long SheetResampler::AddRow(const SourceGrid& grid, const Placement& p, int cls,
     c0 = std::max(c0, 0L), c1 = std::min(c1, static_cast<long>(p.cols) - 1);
     j0 = std::max(j0, 0L), j1 = std::min(j1, static_cast<long>(p.rows) - 1);
     int64_t w = 0, s = 0;
-    for (long j = j0; j <= j1; ++j) {
-      double oy = 1.0;
-      if (mode_ == ResampleMode::kAreaMean) {
-        oy = std::min(cy1, p.y0 + static_cast<double>(j + 1) * p.sy) - std::max(cy0, p.y0 + static_cast<double>(j) * p.sy);
+    if (mode_ == ResampleMode::kAreaMean) {
+      // The overlap of each source column is the same in every row: taken
+      // once while the columns fit the buffer (a source cell down to a
+      // tenth of the 50 m cell), else per cell by the same expression.
+      double columnOverlap[kHeldColumns];
+      const bool held = c1 - c0 < kHeldColumns;
+      auto overlapX = [&](long c) {
+        return std::min(cx1, p.x0 + static_cast<double>(c + 1) * p.sx) -
+               std::max(cx0, p.x0 + static_cast<double>(c) * p.sx);
+      };
+      if (held)
+        for (long c = c0; c <= c1; ++c) columnOverlap[c - c0] = overlapX(c);
+      for (long j = j0; j <= j1; ++j) {
+        double oy = std::min(cy1, p.y0 + static_cast<double>(j + 1) * p.sy) -
+                    std::max(cy0, p.y0 + static_cast<double>(j) * p.sy);
         if (oy <= 0) continue;
-      }
-      for (long c = c0; c <= c1; ++c) {
-        double v = p.At(grid, j, c);
-        if (!(v > kLowestHundredths && v < kHighestHundredths)) continue;
-        int64_t wq = static_cast<int64_t>(kWeightScale);
-        if (mode_ == ResampleMode::kAreaMean) {
-          double ox = std::min(cx1, p.x0 + static_cast<double>(c + 1) * p.sx) -
-                      std::max(cx0, p.x0 + static_cast<double>(c) * p.sx);
+        const double* row = p.Row(grid, j);
+        for (long c = c0; c <= c1; ++c) {
+          double v = row[c];
+          if (!(v > kLowestHundredths && v < kHighestHundredths)) continue;
+          double ox = held ? columnOverlap[c - c0] : overlapX(c);
           if (ox <= 0) continue;
-          wq = RoundHalfAway(ox * oy * kWeightScale);
+          int64_t wq = RoundHalfAway(ox * oy * kWeightScale);
+          w += wq;
+          s += wq * RoundHalfAway(v * kValueScale);
         }
-        w += wq;
-        s += wq * RoundHalfAway(v * kValueScale);
+      }
+    } else {
+      for (long j = j0; j <= j1; ++j) {
+        const double* row = p.Row(grid, j);
+        for (long c = c0; c <= c1; ++c) {
+          double v = row[c];
+          if (!(v > kLowestHundredths && v < kHighestHundredths)) continue;
+          int64_t wq = static_cast<int64_t>(kWeightScale);
+          w += wq;
+          s += wq * RoundHalfAway(v * kValueScale);
+        }
       }
     }
     if (w == 0) continue;

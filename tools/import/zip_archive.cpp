@@ -1,4 +1,5 @@
-// ZIP walk. Each XML entry is streamed in 64 KiB pieces; a nested archive is
+// ZIP walk. Each XML entry is streamed in 64 KiB pieces (inflated on a lent
+// thread a few pieces ahead of its reader when one is idle); a nested archive is
 // copied once to a temporary file (libzip needs random access) and walked
 // from there. The sizes an entry declares are checked against
 // import_limits.hpp before it is read, and what it gives against what it
@@ -9,8 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "tools/import/import_limits.hpp"
@@ -41,6 +45,9 @@ struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+// The pieces an entry is read in.
+constexpr size_t kPieceBytes = size_t{1} << 16;
+
 std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // Reads an entry to its end in pieces handed to `take` (which may be
@@ -52,14 +59,17 @@ class EntryPump {
       : entry_(entry), label_(label), declared_(declared) {}
 
   // The next piece, empty at the sound end of the entry.
-  std::pair<const char*, size_t> Next() {
-    zip_int64_t got = zip_fread(entry_, buffer_.data(), buffer_.size());
+  std::pair<const char*, size_t> Next() { return {buffer_.data(), NextInto(buffer_.data())}; }
+
+  // The same into `into`, of kPieceBytes; returns its size.
+  size_t NextInto(char* into) {
+    zip_int64_t got = zip_fread(entry_, into, kPieceBytes);
     if (got < 0) Damaged(zip_file_strerror(entry_));
     read_ += static_cast<zip_uint64_t>(got);
     if (read_ > declared_) Damaged("longer than the " + std::to_string(declared_) + " bytes it declares");
     if (got == 0 && read_ != declared_)
       Damaged("ends after " + std::to_string(read_) + " of the " + std::to_string(declared_) + " bytes it declares");
-    return {buffer_.data(), static_cast<size_t>(got)};
+    return static_cast<size_t>(got);
   }
 
   // Reads what is left, for the damage it may hold.
@@ -77,8 +87,130 @@ class EntryPump {
   const std::string& label_;
   zip_uint64_t declared_;
   zip_uint64_t read_ = 0;
-  std::vector<char> buffer_ = std::vector<char>(1 << 16);
+  std::vector<char> buffer_ = std::vector<char>(kPieceBytes);
 };
+
+// The rest of an entry inflated on a lent thread (the producer) into a
+// ring of pieces while the reader's thread (the consumer) feeds them on;
+// what the reader sees, pieces, damage and the order of the two, is what
+// reading on one thread gives.
+class ReadAhead {
+ public:
+  explicit ReadAhead(EntryPump& pump) : pump_(pump) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  // The producer is always waited for: it reads through pump_ and the ring.
+  ~ReadAhead() {
+    std::unique_lock<std::mutex> hold(lock_);
+    stop_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return finished_; });
+  }
+
+  // Hands the producer to a lent thread; false when there is none.
+  bool LendTo(const std::function<bool(std::function<void()>)>& lend) {
+    finished_ = false;  // no producer runs yet: the lock is not needed
+    if (lend([this] { Produce(); })) return true;
+    finished_ = true;
+    return false;
+  }
+
+  // Feeds every piece to `feed`, the last (empty) one marked. When the feed
+  // throws an ImportError the rest is read all the same, and damage found
+  // there is thrown in its place.
+  void FeedAll(const ZipVisitor::Feed& feed) {
+    std::exception_ptr readerFailure;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      changed_.wait(hold, [&] { return taken_ < filled_ || failure_; });
+      if (taken_ == filled_) std::rethrow_exception(failure_);  // damage after the last piece
+      Piece& piece = ring_[taken_ % kSlots];
+      hold.unlock();
+      bool last = piece.size == 0;
+      if (!readerFailure) {
+        try {
+          feed(piece.bytes.data(), piece.size, last);
+        } catch (const ImportError&) {
+          readerFailure = std::current_exception();
+        }
+      }
+      hold.lock();
+      ++taken_;
+      changed_.notify_all();
+      if (last) break;
+    }
+    if (readerFailure) std::rethrow_exception(readerFailure);
+  }
+
+ private:
+  // The producer's work, on the lent thread.
+  void Produce() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      changed_.wait(hold, [&] { return stop_ || filled_ - taken_ < kSlots; });
+      if (stop_) break;
+      Piece& piece = ring_[filled_ % kSlots];
+      hold.unlock();
+      std::exception_ptr failure;
+      size_t size = 0;
+      try {
+        if (piece.bytes.empty()) piece.bytes.resize(kPieceBytes);
+        size = pump_.NextInto(piece.bytes.data());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      hold.lock();
+      if (failure) {
+        failure_ = failure;
+        break;
+      }
+      piece.size = size;
+      ++filled_;
+      changed_.notify_all();
+      if (size == 0) break;  // the sound end
+    }
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+
+ private:
+  static constexpr size_t kSlots = 4;
+  struct Piece {
+    std::vector<char> bytes;  // kPieceBytes once the producer runs
+    size_t size = 0;
+  };
+  EntryPump& pump_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Piece ring_[kSlots];
+  size_t filled_ = 0, taken_ = 0;  // pieces inflated, pieces fed
+  bool stop_ = false;
+  bool finished_ = true;  // no producer, or it is done
+  std::exception_ptr failure_;  // what the producer met instead of a piece
+};
+
+// Pumps an entry into `feed` on this thread, handing the rest of it to a
+// lent thread as soon as `lend` finds one.
+void PumpEntry(EntryPump& pump, const ZipVisitor::Feed& feed,
+               const std::function<bool(std::function<void()>)>& lend) {
+  ReadAhead ahead(pump);
+  for (;;) {
+    if (lend && ahead.LendTo(lend)) {
+      ahead.FeedAll(feed);
+      return;
+    }
+    auto [bytes, size] = pump.Next();
+    try {
+      feed(bytes, size, size == 0);
+    } catch (const ImportError&) {
+      // Damage in the entry outranks what the reader made of it.
+      pump.Drain();
+      throw;
+    }
+    if (size == 0) break;
+  }
+}
 
 // What DamagedEntry says after the label.
 std::string DamageOf(const DamagedEntry& e, const std::string& label) {
@@ -122,19 +254,7 @@ void WalkEntry(zip_t* archive, zip_int64_t i, const std::string& label, const Zi
   EntryPump pump(entry.get(), entryLabel, stat.size);
   if (xml) {
     try {
-      visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) {
-        for (;;) {
-          auto [bytes, size] = pump.Next();
-          try {
-            feed(bytes, size, size == 0);
-          } catch (const ImportError&) {
-            // Damage in the entry outranks what the reader made of it.
-            pump.Drain();
-            throw;
-          }
-          if (size == 0) break;
-        }
-      });
+      visitor.xml(entryLabel, [&](const ZipVisitor::Feed& feed) { PumpEntry(pump, feed, visitor.lend); });
     } catch (const DamagedEntry& e) {
       visitor.problem(entryLabel, DamageOf(e, entryLabel));
     }

@@ -34,6 +34,11 @@ struct ZipVisitor {
   // entry: ...", "not a ZIP archive, or a damaged one: ..."), or one beyond
   // a limit of import_limits.hpp. Each entry is reported at most once.
   std::function<void(const std::string& label, const std::string& why)> problem;
+  // Optional: runs a job on a thread that has nothing else to do and
+  // returns true, or returns false at once when there is none (see
+  // worker_pool.hpp). While one is to be had, the rest of an XML entry is
+  // inflated on it, a few pieces ahead of the reader.
+  std::function<bool(std::function<void()> job)> lend;
 };
 
 // Walks every entry of the archive at `path`; nested archives (entries
