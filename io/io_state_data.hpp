@@ -10,6 +10,7 @@
 
 #include "values/picture_format.hpp"
 #include "values/picture_plan.hpp"
+#include "values/state_constinit.hpp"
 
 namespace dovrelt {
 
@@ -111,6 +112,6 @@ struct IoState {
   IoScratch scratch;
 };
 
-inline constinit IoState g_ioState{};
+inline DOVRELT_STATE_CONSTINIT IoState g_ioState{};
 
 }  // namespace dovrelt

@@ -10,6 +10,7 @@
 
 #include "console/console_window.hpp"
 #include "run/run_services.hpp"
+#include "values/state_constinit.hpp"
 
 namespace dovrelt {
 
@@ -49,6 +50,6 @@ struct RunState {
   std::unique_ptr<ConsoleWindow> window;  // start_up.cpp: the program's console window
 };
 
-inline constinit RunState g_runState{};
+inline DOVRELT_STATE_CONSTINIT RunState g_runState{};
 
 }  // namespace dovrelt
