@@ -29,7 +29,7 @@ void RunCalculationPass(ConversionState& run) {
       }
     });
     Statement(212, [&] { run.previousRow = run.i; });
-    run.cell = ComputeCellValues<RunStatements>(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
+    run.cell = ComputeCellValuesChecksTogether<RunStatements>(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
     WriteMidRow(run_channel::kMid, run.cell);  // [268]-[278]
     Statement(281, [] {});  // back to the end test
   }

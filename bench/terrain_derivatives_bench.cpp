@@ -41,6 +41,24 @@ void BM_ComputeCellValues(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeCellValues);
 
+// The run's road: the steps' floating checks taken together, one look at the
+// flags a cell.
+void BM_ComputeCellValuesChecksTogether(benchmark::State& state) {
+  ElevationGrid& grid = Terrain();
+  const CellSpacing spacing = ComputeCellSpacing(35.5, 36.4);
+  ResetFloatUnit();
+  int16_t i = 1, j = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ComputeCellValuesChecksTogether<UnmarkedStatements>(grid, kSide, kSide, spacing, i, j));
+    if (++j > kSide) {
+      j = 1;
+      if (++i > kSide) i = 1;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComputeCellValuesChecksTogether);
+
 }  // namespace
 
 BENCHMARK_MAIN();
