@@ -1,6 +1,8 @@
 // The calculation pass, statement by statement.
 #include "app/calculation_pass.hpp"
 
+#include <memory>
+
 #include "app/mapinfo_writer.hpp"
 #include "app/run_channels.hpp"
 #include "app/run_statements.hpp"
@@ -12,6 +14,7 @@
 
 namespace dovrelt {
 void RunCalculationPass(ConversionState& run) {
+  const auto squares = std::make_unique<SquareMemo>();
   for (;;) {
     const bool indexEnd = Statement(209, [&] { return AtEndOfData(run_channel::kCellIndexIn) != 0; });
     if (indexEnd) break;
@@ -29,7 +32,7 @@ void RunCalculationPass(ConversionState& run) {
       }
     });
     Statement(212, [&] { run.previousRow = run.i; });
-    run.cell = ComputeCellValuesChecksTogether<RunStatements>(run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
+    run.cell = ComputeCellValuesChecksTogether<RunStatements>(*squares, run.grid, run.nrows, run.ncols, run.spacing, run.i, run.j);  // [217]-[264]
     WriteMidRow(run_channel::kMid, run.cell);  // [268]-[278]
     Statement(281, [] {});  // back to the end test
   }

@@ -8,6 +8,8 @@
 // any latitude on the CD and a grid of finite elevations none can fail.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "app/elevation_grid.hpp"
@@ -59,8 +61,9 @@ CellValues ComputeCellValues(ElevationGrid& grid, int16_t nrows, int16_t ncols, 
 // on entry, a flag raised by the arithmetic, or a neighbour subscript that
 // could fall outside the grid send the cell down the step-by-step road, which
 // then raises at the step that raises there.
+class SquareMemo;
 template <class Statements>
-CellValues ComputeCellValuesChecksTogether(ElevationGrid& grid, int16_t nrows, int16_t ncols,
+CellValues ComputeCellValuesChecksTogether(SquareMemo& memo, ElevationGrid& grid, int16_t nrows, int16_t ncols,
                                           const CellSpacing& spacing, int16_t i, int16_t j);
 
 // ---- definitions ------------------------------------------------------------------
@@ -106,16 +109,75 @@ inline double StoreStep(Extended value) {
   }
 }
 
-// The statements of one cell as they ran, for `ComputeCellValuesChecksTogether`:
-// the longest road through the kernel has 20.
+}  // namespace terrain_detail
+
+// Squares of the slope terms already taken in the run, by the bits of the
+// `Double` squared. A cell's slope terms are differences of elevations in
+// tenths of metres over the run's one spacing, so they repeat all over the
+// grid, while each square costs the power instruction sequence. A square
+// enters only from a cell whose floating checks all passed, so that one found
+// here stands for a computation that would have raised nothing.
+class SquareMemo {
+ public:
+  const Extended* Find(double x) const {
+    const Entry& e = entries_[Slot(x)];
+    return e.filled && e.bits == Bits(x) ? &e.square : nullptr;
+  }
+  void Keep(double x, Extended square) {
+    Entry& e = entries_[Slot(x)];
+    e.bits = Bits(x);
+    e.square = square;
+    e.filled = true;
+  }
+
+ private:
+  static constexpr int kSlotBits = 11;
+  struct Entry {
+    uint64_t bits = 0;
+    Extended square = 0;
+    bool filled = false;
+  };
+  static uint64_t Bits(double x) { return std::bit_cast<uint64_t>(x); }
+  static size_t Slot(double x) { return static_cast<size_t>((Bits(x) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)); }
+  Entry entries_[size_t{1} << kSlotBits];
+};
+
+namespace terrain_detail {
+
+// The statements of one cell as they ran, for `ComputeCellValuesChecksTogether`
+// (the longest road through the kernel has 20), and the squares it took
+// that the memo did not hold.
 struct NotedCellStatements {
   static constexpr bool kChecksTogether = true;
   static constexpr int kMaxStatements = 24;
   uint16_t lines[kMaxStatements] = {};
   int count = 0;
+  const SquareMemo* memo = nullptr;
+  double newBases[2] = {};
+  Extended newSquares[2] = {};
+  int newCount = 0;
+
   void Begin(uint16_t line) { lines[count++] = line; }
   void End() {}
+  Extended Square(double x) {
+    if (const Extended* known = memo->Find(x)) return *known;
+    const Extended square = terrain_detail::Square(x);
+    newBases[newCount] = x;
+    newSquares[newCount] = square;
+    ++newCount;
+    return square;
+  }
 };
+
+// The square of a slope term: the marks' memo where they keep one.
+template <class Marks>
+inline Extended SquareStep(Marks& marks, double x) {
+  if constexpr (requires { marks.Square(x); }) {
+    return marks.Square(x);
+  } else {
+    return Square(x);
+  }
+}
 
 // The one neighbour rule, as the run states it: the test on line `testLine`,
 // then the assignment on the next line (the cell itself) or on the third
@@ -187,7 +249,7 @@ CellValues CellValuesMarked(Marks& marks, ElevationGrid& grid, int16_t nrows, in
   CellValues v;
   marks.Begin(238); v.e_l = StoreStep<Marks>((Extended{E} - W) / 2 / spacing.dx * (-1)); marks.End();
   marks.Begin(239); v.e_m = StoreStep<Marks>((Extended{N} - S) / 2 / spacing.dy * (-1)); marks.End();
-  marks.Begin(241); v.kei = StoreStep<Marks>(X87Atan(X87Sqrt(Square(v.e_l) + Square(v.e_m)))); marks.End();  // radians for now
+  marks.Begin(241); v.kei = StoreStep<Marks>(X87Atan(X87Sqrt(SquareStep(marks, v.e_l) + SquareStep(marks, v.e_m)))); marks.End();  // radians for now
 
   marks.Begin(243);
   const bool eastWest = v.e_l != 0;
@@ -244,7 +306,7 @@ CellValues ComputeCellValues(ElevationGrid& grid, int16_t nrows, int16_t ncols, 
 }
 
 template <class Statements>
-CellValues ComputeCellValuesChecksTogether(ElevationGrid& grid, int16_t nrows, int16_t ncols,
+CellValues ComputeCellValuesChecksTogether(SquareMemo& memo, ElevationGrid& grid, int16_t nrows, int16_t ncols,
                                           const CellSpacing& spacing, int16_t i, int16_t j) {
   using namespace terrain_detail;
   const bool inside = i >= 1 && i < kGridUpperBound && j >= 1 && j < kGridUpperBound && grid.created();
@@ -252,6 +314,7 @@ CellValues ComputeCellValuesChecksTogether(ElevationGrid& grid, int16_t nrows, i
     return ComputeCellValues<Statements>(grid, nrows, ncols, spacing, i, j);
   }
   NotedCellStatements noted;
+  noted.memo = &memo;
   const CellValues v = CellValuesMarked(noted, grid, nrows, ncols, spacing, i, j);
   // Every result is made before the flags are looked at.
   asm volatile("" : : "x"(v.h), "x"(v.e_l), "x"(v.e_m), "x"(v.kei), "x"(v.hou), "x"(v.lap));
@@ -260,6 +323,7 @@ CellValues ComputeCellValuesChecksTogether(ElevationGrid& grid, int16_t nrows, i
     // the statements before it.
     return ComputeCellValues<Statements>(grid, nrows, ncols, spacing, i, j);
   }
+  for (int k = 0; k < noted.newCount; ++k) memo.Keep(noted.newBases[k], noted.newSquares[k]);
   for (int k = 0; k < noted.count; ++k) {
     Statements::Begin(noted.lines[k]);
     Statements::End();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "support/expect_raise.hpp"
@@ -377,6 +378,8 @@ TEST_F(Neighbourhood, ChecksTogetherMatchTheStepByStepRoad) {
       {"last column of the grid", kMid, static_cast<int16_t>(kGridUpperBound), 100, 101, 99, 100, 100, kRound,
        false},
   };
+  // One memo for every cell, as in the run: later cells find the squares of earlier ones.
+  auto memo = std::make_unique<SquareMemo>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
@@ -394,7 +397,7 @@ TEST_F(Neighbourhood, ChecksTogetherMatchTheStepByStepRoad) {
       return ComputeCellValues<RecordedStatements>(*grid_, kSize, kSize, c.spacing, c.i, c.j);
     });
     const CellOutcome together = run([&] {
-      return ComputeCellValuesChecksTogether<RecordedStatements>(*grid_, kSize, kSize, c.spacing, c.i, c.j);
+      return ComputeCellValuesChecksTogether<RecordedStatements>(*memo, *grid_, kSize, kSize, c.spacing, c.i, c.j);
     });
     EXPECT_EQ(steps.lines, together.lines);
     EXPECT_EQ(steps.raised, together.raised);
@@ -419,7 +422,7 @@ TEST_F(Neighbourhood, ChecksTogetherMatchTheStepByStepRoad) {
       const CellOutcome steps =
           Outcome([&] { return ComputeCellValues<RecordedStatements>(*grid_, kSize, kSize, kMidLatitude, i, j); });
       const CellOutcome together = Outcome([&] {
-        return ComputeCellValuesChecksTogether<RecordedStatements>(*grid_, kSize, kSize, kMidLatitude, i, j);
+        return ComputeCellValuesChecksTogether<RecordedStatements>(*memo, *grid_, kSize, kSize, kMidLatitude, i, j);
       });
       EXPECT_FALSE(steps.raised);
       EXPECT_EQ(steps.lines, together.lines);
