@@ -2,6 +2,8 @@
 // its cell index, statement by statement as the run executes them.
 #include "app/work_files.hpp"
 
+#include <string_view>
+
 #include "app/run_channels.hpp"
 #include "app/run_statements.hpp"
 #include "app/statement_forms.hpp"
@@ -27,6 +29,8 @@ void PrintCellListComma(uint16_t channel) {
   ToFile(channel);
   EmitStringItem(",", ItemSeparator::Adjacent);
 }
+
+Extended ValueOfText(std::string_view text) { return NumericValueOfText(text).value; }
 
 // A grid count: the distance over the step, made whole with the small
 // addend and stored in 16 bits.
@@ -106,15 +110,11 @@ void AssembleGrid(ConversionState& run) {
     });
     // The fields are re-read at fixed positions, each without the leading
     // positions that only ever hold blanks for the values the scan writes.
-    Statement(181, [&] {
-      PushStringVariable(run.cellListLine); MiddleSubstring(2, 13); run.x = StoreDouble(ValueOfTopString());
-    });
-    Statement(182, [&] {
-      PushStringVariable(run.cellListLine); MiddleSubstring(18, 12); run.y = StoreDouble(ValueOfTopString());
-    });
-    Statement(183, [&] {
-      PushStringVariable(run.cellListLine); RightSubstring(6); run.h = StoreDouble(ValueOfTopString());
-    });
+    // The value is read from the cut bytes in the line itself: the cut is
+    // never wanted as a string.
+    Statement(181, [&] { run.x = StoreDouble(ValueOfText(MiddlePart(run.cellListLine.bytes(), 2, 13))); });
+    Statement(182, [&] { run.y = StoreDouble(ValueOfText(MiddlePart(run.cellListLine.bytes(), 18, 12))); });
+    Statement(183, [&] { run.h = StoreDouble(ValueOfText(RightPart(run.cellListLine.bytes(), 6))); });
     Statement(184, [&] { run.row = GridCount(run.y, run.extent.latmin, run.latStep); });
     Statement(185, [&] { run.column = GridCount(run.x, run.extent.lonmin, run.lonStep); });
     Statement(186, [&] {
