@@ -14,12 +14,15 @@
 #include "app/run_channels.hpp"
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
+#include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
+#include "run/run_control.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "values/error_codes.hpp"
 #include "values/integer_conversion.hpp"
+#include "values/raise_sites.hpp"
 #include "values/string_operations.hpp"
 #include "values/string_stack.hpp"
 
@@ -156,6 +159,47 @@ TEST_F(WorkFilesTest, AssemblyPlacesEveryCellAndIndexesItInListOrder) {
       if (r == 1 && c == 2) expected = 0.0f;
       EXPECT_EQ(expected, GridElement(run_.grid, r, c)) << "row " << r << " column " << c;
     }
+  }
+}
+
+// A line the scan would never write still raises where the step-by-step
+// statements raise: the statement's line, its site, and the cell index up to
+// that statement.
+TEST_F(WorkFilesTest, AssemblyRaisesAtTheStatementOfTheFault) {
+  struct Case {
+    const char* what;
+    const char* line;  // x, y, h as the scan lays them out
+    uint16_t sourceLine;
+    uint32_t location;
+    const char* index;  // the cell index when the raise comes
+  };
+  const Case cases[] = {
+      {"x does not fit its kind", " 1D999        ,  35.250000000, 9999.9", 181, kNumericValueOfTextLocation, ""},
+      {"h does not fit Single", " 139.500000000,  35.250000000,9E+038", 183, kNumericValueOfTextLocation, ""},
+      {"the row is beyond 16 bits", " 139.500000000,  99.000000000, 9999.9", 184, kAssignToInt16Location, ""},
+      {"h fits Double but not the grid's Single", " 139.500000000,  35.250000000,1D+300", 189,
+       kFloatOverflowLocation, " 1 , 1 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::FILE* f = std::fopen((base_ + ".txt").c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      const std::string bytes = std::string(" 139.500000000,  35.250000000,  100.0\r\n") + c.line + "\r\n";
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    run_.extent.lonmin = 139.5;
+    run_.extent.latmin = 35.25;
+    run_.nrows = 2;
+    run_.ncols = 2;
+    if (!run_.grid.created()) CreateElevationGrid(run_.grid);
+    EXPECT_RAISES(error_code::kOverflow, c.location, AssembleGrid(run_));
+    EXPECT_EQ(c.sourceLine, SourceLine());
+    CloseChannels({run_channel::kCellIndexOut, run_channel::kCellListIn});
+    EXPECT_EQ(std::string(" 1 , 1 \r\n") + c.index + "\x1a", ReadFileBytes(base_ + ".tmp"));
+    std::remove((base_ + ".tmp").c_str());
+    ResetFloatUnit();
   }
 }
 
