@@ -7,8 +7,8 @@
 
 namespace dovrelt {
 
-const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
-                           uint32_t location) {
+const char* RefillReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                            uint32_t location) {
   FileState& state = *slot.state;
   ReadAheadBuffer& ahead = state.readAhead;
   available = 0;
