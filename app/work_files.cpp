@@ -99,6 +99,7 @@ void WriteCellListLine(uint16_t channel, double x, double y, double h) {
 void ScanDataExtent(ConversionState& run) {
   DataExtent& e = run.extent;
   Statement(133, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, run_channel::kCellListIn); });
+  if (run.keepCellList) run.keptCells.Start();
   Statement(134, [&] { e.lonmin = 1000; });
   SameLineStatement([&] { e.latmin = 1000; });
   SameLineStatement([&] { e.lonmax = -1000; });
@@ -108,6 +109,7 @@ void ScanDataExtent(ConversionState& run) {
     if (listEnd) break;
     Statement(136, [&] {
       SelectFileInput(InputStatement::FieldList, run_channel::kCellListIn);
+      if (run.keptCells.keeping()) run.keptCells.Add(PeekFileInput(KeptCellList::kLineBytes));
       ReadFieldList({run.x, run.y, run.h});
     });
     // Strict tests: a tie changes nothing.
@@ -145,31 +147,49 @@ void AssembleGrid(ConversionState& run) {
 
   Statement(177, [&] { OpenNamed(run.baseName, ".txt", OpenMode::SequentialInput, run_channel::kCellListIn); });
   Statement(178, [&] { OpenNamed(run.baseName, ".tmp", OpenMode::NewOutput, run_channel::kCellIndexOut); });
+  // The lines the extent scan kept stand for the file's lines: the same
+  // lines in the same order, up to the file's end.
+  const bool kept = run.keptCells.Prepare(run.extent, run.latStep, run.lonStep, kGridCountAddend);
+  KeptCellList::Cell keptCell;
   for (;;) {
-    const bool listEnd = Statement(179, [&] { return AtEndOfData(run_channel::kCellListIn) != 0; });
-    if (listEnd) break;
-    Statement(180, [&] {
-      SelectFileInput(InputStatement::LineInput, run_channel::kCellListIn);
-      ReadLineInto(run.cellListLine);
+    const bool listEnd = Statement(179, [&] {
+      return kept ? !run.keptCells.Next(keptCell) : AtEndOfData(run_channel::kCellListIn) != 0;
     });
-    // The fields are re-read at fixed positions, each without the leading
-    // positions that only ever hold blanks for the values the scan writes.
-    // The values are read from the cut bytes in the line itself: the cut is
-    // never wanted as a string.
+    if (listEnd) break;
     PlacedCell cell;
-    const bool placed = PlaceCellAtOnce(run, cell);
-    if (placed) {
-      Statement(181, [&] { run.x = cell.x; });
-      Statement(182, [&] { run.y = cell.y; });
-      Statement(183, [&] { run.h = cell.h; });
-      Statement(184, [&] { run.row = cell.row; });
-      Statement(185, [&] { run.column = cell.column; });
+    bool placed = false;
+    if (kept) {
+      Statement(180, [] {});  // the line is the one kept
+      // Each value was checked when it was kept; the check of 181 stands
+      // for flags left by the statements before it.
+      Statement(181, [&] { run.x = CheckedResult(keptCell.x); });
+      Statement(182, [&] { run.y = keptCell.y; });
+      Statement(183, [&] { run.h = keptCell.h; });
+      Statement(184, [&] { run.row = keptCell.row; });
+      Statement(185, [&] { run.column = keptCell.column; });
     } else {
-      Statement(181, [&] { run.x = StoreDouble(ValueOfText(MiddlePart(run.cellListLine.bytes(), 2, 13))); });
-      Statement(182, [&] { run.y = StoreDouble(ValueOfText(MiddlePart(run.cellListLine.bytes(), 18, 12))); });
-      Statement(183, [&] { run.h = StoreDouble(ValueOfText(RightPart(run.cellListLine.bytes(), 6))); });
-      Statement(184, [&] { run.row = GridCount(run.y, run.extent.latmin, run.latStep); });
-      Statement(185, [&] { run.column = GridCount(run.x, run.extent.lonmin, run.lonStep); });
+      Statement(180, [&] {
+        SelectFileInput(InputStatement::LineInput, run_channel::kCellListIn);
+        ReadLineInto(run.cellListLine);
+      });
+      // The fields are re-read at fixed positions, each without the leading
+      // positions that only ever hold blanks for the values the scan writes.
+      // The values are read from the cut bytes in the line itself: the cut is
+      // never wanted as a string.
+      placed = PlaceCellAtOnce(run, cell);
+      if (placed) {
+        Statement(181, [&] { run.x = cell.x; });
+        Statement(182, [&] { run.y = cell.y; });
+        Statement(183, [&] { run.h = cell.h; });
+        Statement(184, [&] { run.row = cell.row; });
+        Statement(185, [&] { run.column = cell.column; });
+      } else {
+        Statement(181, [&] { run.x = StoreDouble(ValueOfText(MiddlePart(run.cellListLine.bytes(), 2, 13))); });
+        Statement(182, [&] { run.y = StoreDouble(ValueOfText(MiddlePart(run.cellListLine.bytes(), 18, 12))); });
+        Statement(183, [&] { run.h = StoreDouble(ValueOfText(RightPart(run.cellListLine.bytes(), 6))); });
+        Statement(184, [&] { run.row = GridCount(run.y, run.extent.latmin, run.latStep); });
+        Statement(185, [&] { run.column = GridCount(run.x, run.extent.lonmin, run.lonStep); });
+      }
     }
     Statement(186, [&] {
       ToFile(run_channel::kCellIndexOut); EmitNumberItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
@@ -183,6 +203,7 @@ void AssembleGrid(ConversionState& run) {
     });
     Statement(191, [] {});  // back to the end test
   }
+  run.keptCells.Release();
   Statement(192, [&] { CloseChannels({run_channel::kCellIndexOut, run_channel::kCellListIn}); });
 }
 

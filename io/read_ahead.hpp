@@ -19,6 +19,11 @@ namespace dovrelt {
 // failure raises its translated code at `location`.
 // The readers ask for bytes that the buffer holds far more often than not:
 // that answer is inline, and the rest goes to `RefillReadAhead`.
+// Reads the buffer again from `position`, whatever it holds now, and answers
+// as ReadAheadBytes then does: for a reader that needs a run of bytes whole.
+const char* ReadIntoReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                              uint32_t location);
+
 inline const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
                                   uint32_t location);
 

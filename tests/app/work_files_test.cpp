@@ -162,6 +162,102 @@ TEST_F(WorkFilesTest, AssemblyPlacesEveryCellAndIndexesItInListOrder) {
   }
 }
 
+// What an assembly left: the cell index, the grid's block and the last
+// values of its variables.
+struct Assembled {
+  std::string index;
+  std::vector<float> block;
+  double x = 0, y = 0, h = 0;
+  int16_t row = 0, column = 0;
+  bool kept = false;  // the extent scan kept the lines
+};
+
+// The extent scan, the grid size and the assembly of the list in base.txt,
+// with the lines kept between the two reads or read again.
+Assembled AssembleList(const std::string& base, bool keep) {
+  ConversionState run;
+  run.latStep = kLatStep;
+  run.lonStep = kLonStep;
+  run.keepCellList = keep;
+  PushStringConstant(base);
+  AssignString(run.baseName);
+  ScanDataExtent(run);
+  Assembled a;
+  a.kept = run.keptCells.keeping();
+  ComputeGridSize(run);
+  CreateElevationGrid(run.grid);
+  AssembleGrid(run);
+  a.index = ReadFileBytes(base + ".tmp");
+  for (int32_t r = 0; r <= run.nrows + 1; ++r) {
+    for (int32_t c = 0; c <= run.ncols + 1; ++c) a.block.push_back(GridElement(run.grid, r, c));
+  }
+  a.x = run.x;
+  a.y = run.y;
+  a.h = run.h;
+  a.row = run.row;
+  a.column = run.column;
+  std::remove((base + ".tmp").c_str());
+  return a;
+}
+
+// The lines kept by the extent scan give the assembly what reading the list
+// again gives, over lists longer than the read-ahead buffer (lines cross its
+// refills), elevations that jump and repeat, and rows in any order; a line
+// of another shape stops the keeping and the list is read again.
+TEST_F(WorkFilesTest, KeptLinesAssembleAsTheListReadAgain) {
+  std::mt19937 random(5);
+  std::vector<Cell> cells;
+  for (int r = 0; r < 30; ++r) {
+    const int row = (r * 7) % 30;  // rows out of order
+    for (int m = 0; m < 40; ++m) {
+      const int kind = static_cast<int>(random() % 4);
+      const double h = kind == 0   ? static_cast<double>(static_cast<int>(random() % 109999) - 9999) / 10
+                       : kind == 1 ? 100.0 + static_cast<double>(random() % 60) / 10
+                                   : static_cast<double>(static_cast<int>(random() % 300) - 20);
+      cells.push_back({static_cast<double>(139.25 + m * Extended{kLonStep}),
+                       static_cast<double>(35.5 + row * Extended{kLatStep}), h});
+    }
+  }
+  cells.push_back(cells[17]);  // a cell again
+  const std::string list = WriteCellList(cells);
+  ASSERT_GT(list.size(), 40000u);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool kept;
+  };
+  std::string reshaped = list;
+  reshaped.replace(39 * 600, 37, " 139.25000000 ,  35.500000000,  100.0");  // the point one place early
+  std::string zeros = list;
+  zeros.replace(39 * 5 + 30, 7, "00123.4");  // leading zeros: the same tenths, another text
+  const Case cases[] = {
+      {"as the scan writes it", list, true},
+      {"a line of another shape", reshaped, false},
+      {"an elevation with leading zeros", zeros, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::FILE* f = std::fopen((base_ + ".txt").c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+      std::fclose(f);
+    }
+    const Assembled kept = AssembleList(base_, true);
+    const Assembled read = AssembleList(base_, false);
+    EXPECT_EQ(c.kept, kept.kept);
+    EXPECT_FALSE(read.kept);
+    EXPECT_EQ(read.index, kept.index);
+    EXPECT_EQ(read.block, kept.block);
+    EXPECT_EQ(read.x, kept.x);
+    EXPECT_EQ(read.y, kept.y);
+    EXPECT_EQ(read.h, kept.h);
+    EXPECT_EQ(read.row, kept.row);
+    EXPECT_EQ(read.column, kept.column);
+  }
+}
+
 // A line the scan would never write still raises where the step-by-step
 // statements raise: the statement's line, its site, and the cell index up to
 // that statement.
