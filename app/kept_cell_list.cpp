@@ -30,24 +30,21 @@ constexpr size_t kMostBytesALine = 8;
 constexpr uint32_t kMostTexts = 8192;
 constexpr uint32_t kTextSlots = 2 * kMostTexts;
 
-// One of the scan's numeric fields, as the field reader's plain road takes
-// it and nothing else: blanks, an optional minus, digits with one point.
-bool IsPlainField(std::string_view field) {
+bool AllDigits(const char* p, size_t n) {
+  bool digits = true;
+  for (size_t k = 0; k < n; ++k) digits &= static_cast<unsigned char>(p[k] - '0') < 10;
+  return digits;
+}
+
+// A field of the picture the scan writes it with: `whole` positions of
+// blanks, an optional minus and digits (in that order), the point, then
+// `places` digits. The field list's plain road takes such a field whole and
+// stops at the byte after it.
+bool IsScanField(const char* p, size_t whole, size_t places) {
   size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  if (i < field.size() && field[i] == '-') ++i;
-  int digits = 0, points = 0;
-  for (; i < field.size(); ++i) {
-    const char c = field[i];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c == '.') {
-      ++points;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0 && points == 1;
+  while (i < whole && p[i] == ' ') ++i;
+  if (i < whole && p[i] == '-') ++i;
+  return AllDigits(p + i, whole - i) && p[whole] == '.' && AllDigits(p + whole + 1, places);
 }
 
 // The tenths the elevation cut stands for: blanks, an optional minus, digits,
@@ -66,10 +63,10 @@ bool ElevationTenths(std::string_view cut, int32_t& tenths) {
   return tenths >= kLowestTenths && tenths <= kHighestTenths;
 }
 
-uint64_t Pack(std::string_view text, size_t from) {
-  uint64_t word = 0;
-  const size_t n = text.size() > from ? std::min<size_t>(8, text.size() - from) : 0;
-  std::memcpy(&word, text.data() + from, n);
+// Eight bytes at p, as one word.
+uint64_t Word(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
   return word;
 }
 
@@ -93,8 +90,10 @@ class KeptCellList::TextTable {
 
   // The number of `text`, taking its value when it is new; false when the
   // table is full or the value would raise (`fresh` tells a new text).
+  // The texts of one table all have the same length, 9 to 16 bytes: the
+  // first eight and the last eight tell them apart.
   bool Find(std::string_view text, uint32_t& number, bool& fresh) {
-    const uint64_t lo = Pack(text, 0), hi = Pack(text, 8);
+    const uint64_t lo = Word(text.data()), hi = Word(text.data() + text.size() - 8);
     size_t slot = static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> 50) %
                   kTextSlots;
     for (;; slot = (slot + 1) % kTextSlots) {
@@ -165,9 +164,9 @@ uint8_t KeptCellList::TakeByte() { return chunks_[readChunk_][readAt_++]; }
 
 void KeptCellList::Add(std::string_view line) {
   if (!keeping_) return;
-  const bool shaped = line.size() == kLineBytes && line[14] == ',' && line[29] == ',' && line[37] == '\r' &&
-                      line[38] == '\n' && IsPlainField(line.substr(0, 14)) && IsPlainField(line.substr(15, 14)) &&
-                      IsPlainField(line.substr(30, 7));
+  const char* const p = line.data();
+  const bool shaped = line.size() == kLineBytes && p[14] == ',' && p[29] == ',' && p[37] == '\r' &&
+                      p[38] == '\n' && IsScanField(p, 4, 9) && IsScanField(p + 15, 4, 9) && IsScanField(p + 30, 5, 1);
   int32_t tenths = 0;
   if (!shaped || !ElevationTenths(line.substr(kElevationCut, kElevationCutBytes), tenths)) return Stop();
   static_assert(kElevationCut + kElevationCutBytes == kLineCharacters);
@@ -184,7 +183,8 @@ void KeptCellList::Add(std::string_view line) {
   }
   bool fresh = freshLongitude || freshLatitude;
   const size_t at = static_cast<size_t>(tenths - kLowestTenths);
-  const uint64_t text = Pack(line.substr(kElevationCut, kElevationCutBytes), 0);
+  // The elevation field with the comma before it (never zero).
+  const uint64_t text = Word(p + kElevationCut - 2);
   if (elevationTexts_[at] != text) {
     // Another text for tenths already met (leading zeros, say) must give the same value.
     double value;
