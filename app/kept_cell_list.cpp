@@ -1,6 +1,7 @@
 // Keeping the cell list's lines between the extent scan and the assembly.
 #include "app/kept_cell_list.hpp"
 
+#include <cmath>
 #include <cstring>
 
 #include "io/text_to_number.hpp"
@@ -23,12 +24,16 @@ constexpr int32_t kLowestTenths = -9999;
 constexpr int32_t kHighestTenths = 99999;
 
 constexpr size_t kChunkBytes = size_t{1} << 20;
+// The lines take at most this many chunks: with the grid, the run stays
+// within 48 MiB at the largest window.
+constexpr size_t kMostChunks = 12;
 constexpr size_t kMostBytesALine = 8;
 
 // At most this many different longitudes and latitudes (the window has at
-// most 2200 of each); the table has twice as many slots.
-constexpr uint32_t kMostTexts = 8192;
-constexpr uint32_t kTextSlots = 2 * kMostTexts;
+// most 2200 of each), and of whole elevation fields; a table has twice as
+// many slots.
+constexpr uint32_t kMostCoordinates = 8192;
+constexpr uint32_t kMostElevations = 32768;
 
 bool AllDigits(const char* p, size_t n) {
   bool digits = true;
@@ -81,22 +86,45 @@ bool StoredValue(std::string_view cut, double& value) {
   return true;
 }
 
+// The value the field list's plain road stores in a `Double` variable for
+// a whole field of the scan's picture: the number after the blanks,
+// converted for the kind. False where the store would raise.
+bool FieldValue(std::string_view field, double& value) {
+  size_t first = 0;
+  while (first < field.size() && field[first] == ' ') ++first;
+  TypedValue number;
+  if (!ConvertFieldText(field.data() + first, field.size() - first, NumericKind::Double, &number)) return false;
+  if (!std::isfinite(number.value)) return false;
+  value = static_cast<double>(number.value);
+  asm volatile("" : "+x"(value));
+  return !std::isinf(value);
+}
+
+bool IsScanLine(std::string_view line) {
+  const char* const p = line.data();
+  return line.size() == KeptCellList::kLineBytes && p[14] == ',' && p[29] == ',' && p[37] == '\r' &&
+         p[38] == '\n' && IsScanField(p, 4, 9) && IsScanField(p + 15, 4, 9) && IsScanField(p + 30, 5, 1);
+}
+
 }  // namespace
 
 // The texts of one cut (up to 16 bytes) and their values, by first meeting.
 class KeptCellList::TextTable {
  public:
-  TextTable() : slots_(kTextSlots) {}
+  using Convert = bool (*)(std::string_view text, double& value);
+  TextTable(Convert convert, uint32_t most) : convert_(convert), most_(most), slots_(2 * size_t{most}) {}
 
   // The number of `text`, taking its value when it is new; false when the
   // table is full or the value would raise (`fresh` tells a new text).
-  // The texts of one table all have the same length, 9 to 16 bytes: the
-  // first eight and the last eight tell them apart.
-  bool Find(std::string_view text, uint32_t& number, bool& fresh) {
-    const uint64_t lo = Word(text.data()), hi = Word(text.data() + text.size() - 8);
-    size_t slot = static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> 50) %
-                  kTextSlots;
-    for (;; slot = (slot + 1) % kTextSlots) {
+  // The texts of one table all have the same length and are told apart by
+  // `key`, 8 to 16 bytes of the line that hold them (the first eight and the
+  // last eight): the text itself, or the text with the byte before it.
+  bool Find(std::string_view text, uint32_t& number, bool& fresh) { return Find(text, text, number, fresh); }
+  bool Find(std::string_view key, std::string_view text, uint32_t& number, bool& fresh) {
+    const uint64_t lo = Word(key.data()), hi = Word(key.data() + key.size() - 8);
+    const size_t mask = slots_.size() - 1;
+    size_t slot = static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> 32) & mask;
+    for (;; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
       if (s.number == 0) break;
       if (s.lo == lo && s.hi == hi) {
@@ -105,9 +133,9 @@ class KeptCellList::TextTable {
         return true;
       }
     }
-    if (values.size() == kMostTexts) return false;
+    if (values.size() == most_) return false;
     double value;
-    if (!StoredValue(text, value)) return false;
+    if (!convert_(text, value)) return false;
     values.push_back(value);
     slots_[slot] = {lo, hi, static_cast<uint32_t>(values.size())};
     number = static_cast<uint32_t>(values.size() - 1);
@@ -122,7 +150,9 @@ class KeptCellList::TextTable {
     uint64_t lo = 0, hi = 0;
     uint32_t number = 0;  // 1 + the text's number; 0: free
   };
-  std::vector<Slot> slots_;
+  Convert convert_;
+  uint32_t most_;
+  std::vector<Slot> slots_;  // a power of two
 };
 
 KeptCellList::KeptCellList() = default;
@@ -131,18 +161,17 @@ KeptCellList::~KeptCellList() = default;
 void KeptCellList::Start() {
   Release();
   keeping_ = true;
-  longitudes_ = std::make_unique<TextTable>();
-  latitudes_ = std::make_unique<TextTable>();
+  longitudes_ = std::make_unique<TextTable>(StoredValue, kMostCoordinates);
+  latitudes_ = std::make_unique<TextTable>(StoredValue, kMostCoordinates);
+  longitudeFields_ = std::make_unique<TextTable>(FieldValue, kMostCoordinates);
+  latitudeFields_ = std::make_unique<TextTable>(FieldValue, kMostCoordinates);
+  elevationFields_ = std::make_unique<TextTable>(FieldValue, kMostElevations);
+  readingFields_ = true;
   elevations_.assign(kHighestTenths - kLowestTenths + 1, 0);
   elevationTexts_.assign(kHighestTenths - kLowestTenths + 1, 0);
 }
 
 void KeptCellList::Stop() {
-  Release();
-  keeping_ = false;
-}
-
-void KeptCellList::Release() {
   keeping_ = false;
   count_ = 0;
   longitudes_.reset();
@@ -158,6 +187,34 @@ void KeptCellList::Release() {
   readChunk_ = readAt_ = taken_ = 0;
 }
 
+void KeptCellList::Release() {
+  Stop();
+  readingFields_ = false;
+  longitudeFields_.reset();
+  latitudeFields_.reset();
+  elevationFields_.reset();
+}
+
+bool KeptCellList::ReadFields(std::string_view line, double& x, double& y, double& h) {
+  if (!readingFields_ || !IsScanLine(line) || (PeekFloatFlags() & kX87CheckedFlags)) return false;
+  uint32_t longitude, latitude, elevation;
+  bool freshLongitude = false, freshLatitude = false, freshElevation = false;
+  if (!longitudeFields_->Find(line.substr(0, 14), longitude, freshLongitude) ||
+      !latitudeFields_->Find(line.substr(15, 14), latitude, freshLatitude) ||
+      !elevationFields_->Find(line.substr(29, 8), line.substr(30, 7), elevation, freshElevation)) {
+    return false;  // the field list converts (and raises) again; it leaves the same flags
+  }
+  if ((freshLongitude || freshLatitude || freshElevation) && (PeekFloatFlags() & kX87CheckedFlags)) {
+    // What the conversions raised stays, as the field list leaves it; a
+    // value found later would not raise it again, so no more are found.
+    readingFields_ = false;
+  }
+  x = longitudeFields_->values[longitude];
+  y = latitudeFields_->values[latitude];
+  h = elevationFields_->values[elevation];
+  return true;
+}
+
 void KeptCellList::PutByte(uint8_t byte) { chunks_.back()[used_++] = byte; }
 
 uint8_t KeptCellList::TakeByte() { return chunks_[readChunk_][readAt_++]; }
@@ -165,10 +222,8 @@ uint8_t KeptCellList::TakeByte() { return chunks_[readChunk_][readAt_++]; }
 void KeptCellList::Add(std::string_view line) {
   if (!keeping_) return;
   const char* const p = line.data();
-  const bool shaped = line.size() == kLineBytes && p[14] == ',' && p[29] == ',' && p[37] == '\r' &&
-                      p[38] == '\n' && IsScanField(p, 4, 9) && IsScanField(p + 15, 4, 9) && IsScanField(p + 30, 5, 1);
   int32_t tenths = 0;
-  if (!shaped || !ElevationTenths(line.substr(kElevationCut, kElevationCutBytes), tenths)) return Stop();
+  if (!IsScanLine(line) || !ElevationTenths(line.substr(kElevationCut, kElevationCutBytes), tenths)) return Stop();
   static_assert(kElevationCut + kElevationCutBytes == kLineCharacters);
 
   // A new text's value is taken here; the flags must then show only what
@@ -204,6 +259,7 @@ void KeptCellList::Add(std::string_view line) {
   if (fresh && (ReadAndClearFloatFlags() & kX87CheckedFlags)) return Stop();
 
   if (chunks_.empty() || used_ > kChunkBytes - kMostBytesALine) {
+    if (chunks_.size() == kMostChunks) return Stop();
     chunks_.push_back(std::make_unique<uint8_t[]>(kChunkBytes));
     used_ = 0;
   }

@@ -14,7 +14,8 @@
 // Keeping stops for the run (the assembly reads the file) at the first line
 // that is not of the scan's shape (37 characters of two "####.#########"
 // fields and one "#####.#" field, then CR LF), at a value that would raise or
-// set a floating flag, and when a table is full.
+// set a floating flag, and when a table or the memory for the lines (12 MiB)
+// is full.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,13 @@ class KeptCellList {
   // (`kLineBytes` of them unless the file ends first).
   void Add(std::string_view line);
 
+  // The extent scan's field list on `line` (as for Add): the longitude,
+  // latitude and elevation fields' values as the field list stores them in
+  // `Double` variables, each text converted once in the run. False when the
+  // line is not of the scan's shape or a value is not known to be what the
+  // field list gives: the statement then reads the line itself.
+  bool ReadFields(std::string_view line, double& x, double& y, double& h);
+
   // Once the extent is known: the grid row of every latitude and the column
   // of every longitude kept, as the assembly counts them ((value - least) /
   // step + addend, stored in 16 bits). False (and nothing kept any more) when
@@ -69,13 +77,16 @@ class KeptCellList {
   struct Text;
   class TextTable;
 
-  void Stop();
+  void Stop();  // no more keeping; the field values stay
   void PutByte(uint8_t byte);
   uint8_t TakeByte();
 
   bool keeping_ = false;
   size_t count_ = 0;
   std::unique_ptr<TextTable> longitudes_, latitudes_;
+  // The whole fields, by the values the field list gives them.
+  std::unique_ptr<TextTable> longitudeFields_, latitudeFields_, elevationFields_;
+  bool readingFields_ = false;
   // Elevations by tenths of a metre from the lowest the field holds:
   // the value and the text first met for it.
   std::vector<double> elevations_;

@@ -109,8 +109,13 @@ void ScanDataExtent(ConversionState& run) {
     if (listEnd) break;
     Statement(136, [&] {
       SelectFileInput(InputStatement::FieldList, run_channel::kCellListIn);
-      if (run.keptCells.keeping()) run.keptCells.Add(PeekFileInput(KeptCellList::kLineBytes));
-      ReadFieldList({run.x, run.y, run.h});
+      const std::string_view line = PeekFileInput(KeptCellList::kLineBytes);
+      run.keptCells.Add(line);
+      if (run.keptCells.ReadFields(line, run.x, run.y, run.h)) {
+        SkipFileInput(line.size());
+      } else {
+        ReadFieldList({run.x, run.y, run.h});
+      }
     });
     // Strict tests: a tie changes nothing.
     Statement(137, [&] { if (run.x < e.lonmin) { e.lonmin = run.x; } });

@@ -201,6 +201,10 @@ std::string_view PeekFileInput(size_t count) {
   return {bytes, available < count ? available : count};
 }
 
+void SkipFileInput(size_t count) {
+  InputFileSlot(kReadFieldListFileLocation).state->position += static_cast<uint32_t>(count);
+}
+
 void ReadFieldList(std::span<const InputTarget> targets) {
   StackDepthGuard guard(g_context.stackDepth);
   if (targets.empty()) return;

@@ -77,6 +77,11 @@ void ReadLineInto(StringVariable& target);
 // raises as the field list's reads raise.
 std::string_view PeekFileInput(size_t count);
 
+// Takes `count` bytes of those PeekFileInput showed, as a statement that
+// read them would: for a caller that has converted a whole line's fields
+// itself, exactly as the field list converts them.
+void SkipFileInput(size_t count);
+
 // Forgets the selection of an input statement left unfinished (a new run).
 void ResetInputContext();
 
