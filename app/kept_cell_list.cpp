@@ -322,6 +322,17 @@ bool KeptCellList::Prepare(const DataExtent& extent, double latStep, double lonS
   return true;
 }
 
+bool KeptCellList::Rewind() {
+  if (!keeping_ || taken_ != count_) {
+    Release();
+    return false;
+  }
+  lastLongitude_ = lastLatitude_ = 0;
+  lastTenths_ = 0;
+  readChunk_ = readAt_ = taken_ = 0;
+  return true;
+}
+
 bool KeptCellList::Next(Cell& cell) {
   if (taken_ == count_) return false;
   // A line starts in a new chunk where the keeping started one: a line

@@ -70,6 +70,12 @@ class KeptCellList {
   // The next line's values, in list order; false after the last.
   bool Next(Cell& cell);
 
+  // After an assembly that took every line from here: the lines again from
+  // the first, for the calculation pass, whose cell index holds each line's
+  // row and column in the same order (false, with the memory given back,
+  // when the assembly read the file). The pass then takes them with Next.
+  bool Rewind();
+
   // Gives back the memory.
   void Release();
 

@@ -208,7 +208,7 @@ void AssembleGrid(ConversionState& run) {
     });
     Statement(191, [] {});  // back to the end test
   }
-  run.keptCells.Release();
+  if (!kept) run.keptCells.Release();  // else the calculation pass takes the lines again
   Statement(192, [&] { CloseChannels({run_channel::kCellIndexOut, run_channel::kCellListIn}); });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/calculation_pass.hpp"
 #include "app/run_channels.hpp"
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
@@ -166,6 +167,7 @@ TEST_F(WorkFilesTest, AssemblyPlacesEveryCellAndIndexesItInListOrder) {
 // values of its variables.
 struct Assembled {
   std::string index;
+  std::string mid;  // the calculation pass's rows
   std::vector<float> block;
   double x = 0, y = 0, h = 0;
   int16_t row = 0, column = 0;
@@ -196,6 +198,20 @@ Assembled AssembleList(const std::string& base, bool keep) {
   a.h = run.h;
   a.row = run.row;
   a.column = run.column;
+  // The calculation pass, which takes the cell index from the kept lines
+  // or from the file; a list of one row shows no row number on the console.
+  if (run.nrows != 1) {
+    std::remove((base + ".tmp").c_str());
+    return a;
+  }
+  run.previousRow = 1;
+  run.spacing = ComputeCellSpacing(run.extent);
+  OpenChannel(base + ".tmp", OpenMode::SequentialInput, ShareDefault, run_channel::kCellIndexIn, std::nullopt);
+  OpenChannel(base + ".mid", OpenMode::NewOutput, ShareDefault, run_channel::kMid, std::nullopt);
+  RunCalculationPass(run);
+  CloseChannels({run_channel::kMid, run_channel::kCellIndexIn});
+  a.mid = ReadFileBytes(base + ".mid");
+  std::remove((base + ".mid").c_str());
   std::remove((base + ".tmp").c_str());
   return a;
 }
@@ -231,7 +247,14 @@ TEST_F(WorkFilesTest, KeptLinesAssembleAsTheListReadAgain) {
   reshaped.replace(39 * 600, 37, " 139.25000000 ,  35.500000000,  100.0");  // the point one place early
   std::string zeros = list;
   zeros.replace(39 * 5 + 30, 7, "00123.4");  // leading zeros: the same tenths, another text
+  std::vector<Cell> row;
+  for (int m = 0; m < 1100; ++m) {
+    row.push_back({static_cast<double>(139.25 + m * Extended{kLonStep}), 35.5, 100.0 + (m * 37 % 200) / 10.0});
+  }
+  std::remove((base_ + ".txt").c_str());
+  const std::string oneRow = WriteCellList(row);
   const Case cases[] = {
+      {"one row, through the calculation pass", oneRow, true},
       {"as the scan writes it", list, true},
       {"a line of another shape", reshaped, false},
       {"an elevation with leading zeros", zeros, true},
@@ -249,6 +272,10 @@ TEST_F(WorkFilesTest, KeptLinesAssembleAsTheListReadAgain) {
     EXPECT_EQ(c.kept, kept.kept);
     EXPECT_FALSE(read.kept);
     EXPECT_EQ(read.index, kept.index);
+    EXPECT_EQ(read.mid, kept.mid);
+    if (&c == &cases[0]) {
+      EXPECT_NE(std::string::npos, kept.mid.find("\r\n"));
+    }
     EXPECT_EQ(read.block, kept.block);
     EXPECT_EQ(read.x, kept.x);
     EXPECT_EQ(read.y, kept.y);
