@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/elevation_grid.hpp"
+#include "app/kept_cell_list.hpp"
 #include "app/terrain_derivatives.hpp"
 #include "values/string_value.hpp"
 
@@ -87,6 +88,9 @@ struct ConversionState {
   // ---- grid assembly and calculation -------------------------------------------------
   ElevationGrid grid;
   StringVariable cellListLine;
+  // The cell list's lines as the extent scan read them, for the assembly.
+  KeptCellList keptCells;
+  bool keepCellList = true;  // off: the assembly reads the list again
   int16_t row = 0;
   int16_t column = 0;
   int16_t i = 0;

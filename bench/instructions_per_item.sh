@@ -3,9 +3,10 @@
 # with callgrind (repeatable on a busy machine), unbuffered and buffered.
 #
 # valgrind computes x87 arithmetic with 64-bit doubles, not the 80-bit
-# format, so under it the run's grid subscripts come out differently and the
-# calculation pass stops at its first cell with error 9. What is counted is
-# therefore the run up to the calculation pass: the sheet scan with the
+# format, so under it the calculation pass does not compute what the program
+# computes (it may stop at its first cell with error 9, or run on with other
+# values). What is counted is therefore the run up to the calculation pass
+# (callgrind's count dumped just before RunCalculationPass): the sheet scan with the
 # ".MIF" polygons and the cell list, the data range check, the grid and the
 # cell index; the ".MIF" written under valgrind is compared with a native
 # run's, byte for byte, to show that this part did the same work. Items: 14
@@ -27,11 +28,15 @@ for mode in default buffered; do
   setting=""
   [ "$mode" = buffered ] && setting=1M
   (cd "$dir" && printf '%s' "$answers" | DOVRELT_OUTPUT_BUFFER=$setting DOVRELT_DRIVES="r:$cd_dir" XDG_CONFIG_HOME="$work" \
-    valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" >transcript.txt 2>valgrind.txt) || true
+    valgrind --tool=callgrind --dump-before='dovrelt::RunCalculationPass*' --callgrind-out-file=callgrind.out \
+    "$program" >transcript.txt 2>valgrind.txt) || true
   if ! cmp -s "$work/native/out.MIF" "$dir/out.MIF"; then
     echo "$mode: the .MIF under valgrind differs from the native run's; no figure" >&2
     exit 1
   fi
-  ir=$(grep -o 'Collected : [0-9]*' "$dir/valgrind.txt" | tr -dc '0-9')
+  # The part dumped before the calculation pass, or the whole run if it ended before it.
+  part="$dir/callgrind.out.1"
+  [ -f "$part" ] || part="$dir/callgrind.out"
+  ir=$(awk '/^summary:/ { print $2 }' "$part")
   printf '%-10s %14d %10d %12.1f\n' "$mode" "$ir" "$items" "$(awk -v a="$ir" -v b="$items" 'BEGIN { print a / b }')"
 done

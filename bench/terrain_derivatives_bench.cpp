@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 
 #include "app/terrain_derivatives.hpp"
 
@@ -40,6 +41,25 @@ void BM_ComputeCellValues(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ComputeCellValues);
+
+// The run's road: the steps' floating checks taken together, one look at the
+// flags a cell, and the squares of the slope terms kept.
+void BM_ComputeCellValuesChecksTogether(benchmark::State& state) {
+  ElevationGrid& grid = Terrain();
+  const CellSpacing spacing = ComputeCellSpacing(35.5, 36.4);
+  auto memo = std::make_unique<SquareMemo>();
+  ResetFloatUnit();
+  int16_t i = 1, j = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ComputeCellValuesChecksTogether<UnmarkedStatements>(*memo, grid, kSide, kSide, spacing, i, j));
+    if (++j > kSide) {
+      j = 1;
+      if (++i > kSide) i = 1;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComputeCellValuesChecksTogether);
 
 }  // namespace
 

@@ -190,6 +190,22 @@ void ReadLineInto(StringVariable& target) {
   }
 }
 
+std::string_view PeekFileInput(size_t count) {
+  ChannelSlot& slot = InputFileSlot(kReadFieldListFileLocation);
+  const uint32_t position = slot.state->position;
+  size_t available = 0;
+  // A whole buffer's worth, as the field list's own reads take it.
+  const char* bytes = ReadAheadBytes(slot, position, kReadAheadSize, available, kReadFieldListFileLocation);
+  if (available < count && position + available < slot.state->size) {
+    bytes = ReadIntoReadAhead(slot, position, kReadAheadSize, available, kReadFieldListFileLocation);
+  }
+  return {bytes, available < count ? available : count};
+}
+
+void SkipFileInput(size_t count) {
+  InputFileSlot(kReadFieldListFileLocation).state->position += static_cast<uint32_t>(count);
+}
+
 void ReadFieldList(std::span<const InputTarget> targets) {
   StackDepthGuard guard(g_context.stackDepth);
   if (targets.empty()) return;

@@ -70,6 +70,18 @@ void SelectFileInput(InputStatement statement, uint16_t fileNumber);
 
 void ReadLineInto(StringVariable& target);
 
+// The next `count` bytes of the file that SelectFileInput chose, left for
+// the statement to read: fewer only where the file ends. The read-ahead
+// buffer is read again from the position when it holds fewer, so that a
+// line can be looked at whole before a field list reads it; a failing read
+// raises as the field list's reads raise.
+std::string_view PeekFileInput(size_t count);
+
+// Takes `count` bytes of those PeekFileInput showed, as a statement that
+// read them would: for a caller that has converted a whole line's fields
+// itself, exactly as the field list converts them.
+void SkipFileInput(size_t count);
+
 // Forgets the selection of an input statement left unfinished (a new run).
 void ResetInputContext();
 

@@ -7,8 +7,8 @@
 
 namespace dovrelt {
 
-const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
-                           uint32_t location) {
+const char* RefillReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                            uint32_t location) {
   FileState& state = *slot.state;
   ReadAheadBuffer& ahead = state.readAhead;
   available = 0;
@@ -19,6 +19,16 @@ const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, s
     available = std::min({static_cast<size_t>(ahead.length) - offset, left, limit});
     return ahead.bytes.get() + offset;
   }
+  return ReadIntoReadAhead(slot, position, limit, available, location);
+}
+
+const char* ReadIntoReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                              uint32_t location) {
+  FileState& state = *slot.state;
+  ReadAheadBuffer& ahead = state.readAhead;
+  available = 0;
+  if (position >= state.size || limit == 0) return ahead.bytes.get();
+  const size_t left = state.size - position;
   FileSystem& files = CurrentFileSystem();
   ahead.length = 0;
   if (state.handlePosition != position) {

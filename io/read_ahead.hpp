@@ -17,7 +17,35 @@ namespace dovrelt {
 // far as the channel knows, or the file got shorter, which then becomes the
 // size the channel knows). An operating-system
 // failure raises its translated code at `location`.
-const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
-                           uint32_t location);
+// The readers ask for bytes that the buffer holds far more often than not:
+// that answer is inline, and the rest goes to `RefillReadAhead`.
+// Reads the buffer again from `position`, whatever it holds now, and answers
+// as ReadAheadBytes then does: for a reader that needs a run of bytes whole.
+const char* ReadIntoReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                              uint32_t location);
+
+inline const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                                  uint32_t location);
+
+// `ReadAheadBytes` with the buffer read again from `position` when it does
+// not hold that byte (out of line).
+const char* RefillReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                            uint32_t location);
+
+inline const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
+                                  uint32_t location) {
+  FileState& state = *slot.state;
+  const ReadAheadBuffer& ahead = state.readAhead;
+  if (position < state.size && limit != 0 && ahead.length != 0 && position >= ahead.start &&
+      position - ahead.start < ahead.length) [[likely]] {
+    const size_t offset = position - ahead.start;
+    size_t count = ahead.length - offset;
+    if (count > state.size - position) count = state.size - position;
+    if (count > limit) count = limit;
+    available = count;
+    return ahead.bytes.get() + offset;
+  }
+  return RefillReadAhead(slot, position, limit, available, location);
+}
 
 }  // namespace dovrelt

@@ -539,15 +539,15 @@ int ParseTypedGeneral(const char* text, size_t length, size_t* position, int req
 
 namespace {
 
+// The value into `result` (left as Int16 0 when the text starts no number);
+// false when the number does not fit its kind or its exponent is out of range.
 template <bool kPlainRoad>
-TypedValue NumericValueOfTextBy(std::string_view text) {
-  // One result object for every way out, so that it is built in place.
-  TypedValue result;
+bool NumericValueOfTextBy(std::string_view text, TypedValue& result) {
   const char* const s = text.data();
   const size_t n = text.size();
   size_t i = 0;
   while (i < n && s[i] == ' ') ++i;
-  if (i == n) return result;
+  if (i == n) return true;
 
   // The first byte must start a number; anything else is Int16 0.
   const char first = s[i];
@@ -558,11 +558,11 @@ TypedValue NumericValueOfTextBy(std::string_view text) {
       result.kind = NumericKind::Double;
       result.value = ParseRadix(s + i + 1, n - i - 1);
     }
-    return result;
+    return true;
   }
   const bool starts = IsDigit(first) || ((first == '+' || first == '-') && (IsDigit(next) || next == '.')) ||
                       (first == '.' && IsDigit(next));
-  if (!starts) return result;
+  if (!starts) return true;
 
   // The number ends at the first blank (or string end byte): "12 34" is 12.
   // A plain number that ends there is scanned once.
@@ -579,15 +579,30 @@ TypedValue NumericValueOfTextBy(std::string_view text) {
     while (stop < n && s[stop] != ' ' && s[stop] != '\0') ++stop;
     code = ParseTypedBy<kPlainRoad>(s, stop, &position, kRequestChoose, &result);
   }
-  if (code < 0) RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
-  return result;
+  return code >= 0;
 }
 
 }  // namespace
 
-TypedValue NumericValueOfText(std::string_view text) { return NumericValueOfTextBy<true>(text); }
+TypedValue NumericValueOfText(std::string_view text) {
+  // One result object for every way out, so that it is built in place.
+  TypedValue result;
+  if (!NumericValueOfTextBy<true>(text, result)) RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
+  return result;
+}
 
-TypedValue NumericValueOfTextGeneral(std::string_view text) { return NumericValueOfTextBy<false>(text); }
+TypedValue NumericValueOfTextGeneral(std::string_view text) {
+  TypedValue result;
+  if (!NumericValueOfTextBy<false>(text, result)) RaiseRuntimeError(error_code::kOverflow, kNumericValueOfTextLocation);
+  return result;
+}
+
+bool NumericValueOfTextFits(std::string_view text, TypedValue* out) {
+  TypedValue result;
+  if (!NumericValueOfTextBy<true>(text, result)) return false;
+  *out = result;
+  return true;
+}
 
 // ---- ConvertField ------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 // Promises: pure functions, no state between calls, no heap allocation. All
 // scaling is done in the extended format, rounded to nearest even; the result
 // is then stored in its kind with a real rounding store. Only
-// `NumericValueOfText` raises (6 at 0x9F01); the others report by result.
+// `NumericValueOfText` and its general twin raise (6 at 0x9F01); the others report by result.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +77,9 @@ int ParseTypedGeneral(const char* text, size_t length, size_t* position, int req
 TypedValue NumericValueOfText(std::string_view text);
 // The same without the plain road (the reference of the differential tests).
 TypedValue NumericValueOfTextGeneral(std::string_view text);
+// The same value without the raise: false (and *out unchanged) where
+// NumericValueOfText raises.
+bool NumericValueOfTextFits(std::string_view text, TypedValue* out);
 
 // Converts a zero-terminated input field for a target of `kind`. Returns false
 // when the field holds no number or the number does not fit the kind; text

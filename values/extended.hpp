@@ -51,6 +51,15 @@ inline uint16_t ReadAndClearFloatFlags() {
   return static_cast<uint16_t>((sw | mxcsr) & 0x3F);
 }
 
+// The same flags as `ReadAndClearFloatFlags`, left as they are.
+inline uint16_t PeekFloatFlags() {
+  uint16_t sw;
+  asm volatile("fnstsw %0" : "=am"(sw));
+  uint32_t mxcsr;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  return static_cast<uint16_t>((sw | mxcsr) & 0x3F);
+}
+
 inline uint16_t ReadFloatControlWord() {
   uint16_t cw;
   asm volatile("fnstcw %0" : "=m"(cw));

@@ -114,24 +114,49 @@ void LeftSubstring(int32_t n) {
   PushPart(source, 0, std::min(static_cast<uint32_t>(n), source.length()));
 }
 
+namespace {
+
+// Where MID$ and RIGHT$ cut a text of `length` bytes: offset and count.
+struct Cut {
+  uint32_t offset;
+  uint32_t count;
+};
+
+Cut MiddleCut(uint32_t length, int32_t start, int32_t count) {
+  if (start < 1 || count < 0) RaiseRuntimeError(error_code::kBadArgument, kMiddleSubstringLocation);
+  const auto first = static_cast<uint32_t>(start);
+  if (first > length) return {0, 0};
+  return {first - 1, std::min(static_cast<uint32_t>(count), length - first + 1)};
+}
+
+Cut RightCut(uint32_t length, int32_t n) {
+  if (n < 0) RaiseRuntimeError(error_code::kBadArgument, kRightSubstringLocation);
+  const uint32_t count = std::min(static_cast<uint32_t>(n), length);
+  return {length - count, count};
+}
+
+}  // namespace
+
 void MiddleSubstring(int32_t start, int32_t count) {
   TakenString source = TakeString();
-  if (start < 1 || count < 0) RaiseRuntimeError(error_code::kBadArgument, kMiddleSubstringLocation);
-  const uint32_t length = source.length();
-  const auto first = static_cast<uint32_t>(start);
-  if (first > length) {
-    PushPart(source, 0, 0);
-    return;
-  }
-  PushPart(source, first - 1, std::min(static_cast<uint32_t>(count), length - first + 1));
+  const Cut cut = MiddleCut(source.length(), start, count);
+  PushPart(source, cut.offset, cut.count);
 }
 
 void RightSubstring(int32_t n) {
   TakenString source = TakeString();
-  if (n < 0) RaiseRuntimeError(error_code::kBadArgument, kRightSubstringLocation);
-  const uint32_t length = source.length();
-  const uint32_t count = std::min(static_cast<uint32_t>(n), length);
-  PushPart(source, length - count, count);
+  const Cut cut = RightCut(source.length(), n);
+  PushPart(source, cut.offset, cut.count);
+}
+
+std::string_view MiddlePart(std::string_view text, int32_t start, int32_t count) {
+  const Cut cut = MiddleCut(static_cast<uint32_t>(text.size()), start, count);
+  return text.substr(cut.offset, cut.count);
+}
+
+std::string_view RightPart(std::string_view text, int32_t n) {
+  const Cut cut = RightCut(static_cast<uint32_t>(text.size()), n);
+  return text.substr(cut.offset, cut.count);
 }
 
 // ============================================================================

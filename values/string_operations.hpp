@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "values/raise_sites.hpp"
 #include "values/string_value.hpp"
@@ -30,6 +31,12 @@ void LeftSubstring(int32_t n);
 void MiddleSubstring(int32_t start, int32_t count);
 // The last min(n, length) bytes; 5 at 0x9B01 for a negative n.
 void RightSubstring(int32_t n);
+
+// The bytes of `text` that MiddleSubstring and RightSubstring would push, with
+// the same raises, for an expression that reads them at once (as the value
+// of a field cut from a variable) and needs no string on the stack.
+std::string_view MiddlePart(std::string_view text, int32_t start, int32_t count);
+std::string_view RightPart(std::string_view text, int32_t n);
 
 // Pushes the string with one byte per code, in order. 5 at 0x9201 for a code
 // outside 0..255, 7 at 0x9202 without memory.

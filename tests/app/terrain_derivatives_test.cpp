@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "support/expect_raise.hpp"
@@ -324,6 +325,109 @@ TEST_F(Neighbourhood, EveryStepIsAStatementOnItsOwnLine) {
     EXPECT_FALSE(RecordedStatements::open);
     EXPECT_EQ(c.lines, RecordedStatements::lines);
     ExpectSameValues(ComputeCellValues(*grid_, kSize, kSize, kMidLatitude, c.i, kMid), marked);
+  }
+}
+
+// What one computation of a cell did: its statements, then its values or its raise.
+struct CellOutcome {
+  std::vector<uint16_t> lines;
+  CellValues values;
+  bool raised = false;
+  uint16_t code = 0;
+  uint32_t location = 0;
+};
+
+template <class Compute>
+CellOutcome Outcome(Compute&& compute) {
+  RecordedStatements::lines.clear();
+  RecordedStatements::open = false;
+  CellOutcome outcome;
+  try {
+    outcome.values = compute();
+  } catch (const RaisedError& e) {
+    outcome.raised = true;
+    outcome.code = e.code();
+    outcome.location = e.location();
+  }
+  RecordedStatements::open = false;
+  outcome.lines = RecordedStatements::lines;
+  return outcome;
+}
+
+// The run's road takes a cell's floating checks together; it must pass the
+// same statements, give the same bits and raise where the steps raise.
+TEST_F(Neighbourhood, ChecksTogetherMatchTheStepByStepRoad) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    int16_t i, j;
+    float centre, n, s, e, w;
+    CellSpacing spacing;
+    bool pendingOverflow;
+  };
+  const std::vector<Case> cases = {
+      {"falling south-west", kMid, kMid, 100, 101, 99, 100.5f, 99.5f, kMidLatitude, false},
+      {"falling east", kMid, kMid, 100, 100, 100, 99, 101, kMidLatitude, false},
+      {"level", kMid, kMid, 100, 100, 100, 100, 100, kMidLatitude, false},
+      {"due south", kMid, kMid, 100, 90, 110, 100, 100, kMidLatitude, false},
+      {"edge and gap", kSize, kMid, 100, 0, 99, 99, GridMissing, kMidLatitude, false},
+      {"invalid at 238", kMid, kMid, 100, 100, 100, inf, inf, kRound, false},
+      {"division by zero at 238", kMid, kMid, 100, 100, 100, 101, 99, CellSpacing{0, 0}, false},
+      {"division by zero at 239 only", kMid, kMid, 100, 101, 99, 100, 100, CellSpacing{50, 0}, false},
+      {"overflow left pending before the cell", kMid, kMid, 100, 101, 99, 100.5f, 99.5f, kMidLatitude, true},
+      {"last column of the grid", kMid, static_cast<int16_t>(kGridUpperBound), 100, 101, 99, 100, 100, kRound,
+       false},
+  };
+  // One memo for every cell, as in the run: later cells find the squares of earlier ones.
+  auto memo = std::make_unique<SquareMemo>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.j < kGridUpperBound) Place(c.i, c.j, c.centre, c.n, c.s, c.e, c.w);
+    const auto run = [&](auto compute) {
+      ResetFloatUnit();
+      if (c.pendingOverflow) {
+        volatile Extended huge = 1e4000L;
+        volatile Extended product = huge * huge;
+        (void)product;
+      }
+      return Outcome(compute);
+    };
+    const CellOutcome steps = run([&] {
+      return ComputeCellValues<RecordedStatements>(*grid_, kSize, kSize, c.spacing, c.i, c.j);
+    });
+    const CellOutcome together = run([&] {
+      return ComputeCellValuesChecksTogether<RecordedStatements>(*memo, *grid_, kSize, kSize, c.spacing, c.i, c.j);
+    });
+    EXPECT_EQ(steps.lines, together.lines);
+    EXPECT_EQ(steps.raised, together.raised);
+    EXPECT_EQ(steps.code, together.code);
+    EXPECT_EQ(steps.location, together.location);
+    if (!steps.raised) ExpectSameValues(steps.values, together.values);
+  }
+  ResetFloatUnit();
+
+  // Every cell of a rough block with gaps, edges included.
+  SetUp();
+  uint32_t seed = 12345;
+  for (int32_t r = 1; r <= kSize; ++r) {
+    for (int32_t col = 1; col <= kSize; ++col) {
+      seed = seed * 1103515245u + 12345u;
+      GridElement(*grid_, r, col) = (seed >> 28) == 0 ? GridMissing : static_cast<float>((seed >> 8) % 40000) / 10;
+    }
+  }
+  for (int16_t i = 1; i <= kSize; ++i) {
+    for (int16_t j = 1; j <= kSize; ++j) {
+      SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
+      const CellOutcome steps =
+          Outcome([&] { return ComputeCellValues<RecordedStatements>(*grid_, kSize, kSize, kMidLatitude, i, j); });
+      const CellOutcome together = Outcome([&] {
+        return ComputeCellValuesChecksTogether<RecordedStatements>(*memo, *grid_, kSize, kSize, kMidLatitude, i, j);
+      });
+      EXPECT_FALSE(steps.raised);
+      EXPECT_EQ(steps.lines, together.lines);
+      ExpectSameValues(steps.values, together.values);
+    }
   }
 }
 

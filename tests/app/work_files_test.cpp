@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "app/calculation_pass.hpp"
 #include "app/run_channels.hpp"
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
+#include "io/raise_sites.hpp"
 #include "io/text_to_number.hpp"
+#include "run/run_control.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
 #include "support/scratch_folder.hpp"
 #include "values/error_codes.hpp"
 #include "values/integer_conversion.hpp"
+#include "values/raise_sites.hpp"
 #include "values/string_operations.hpp"
 #include "values/string_stack.hpp"
 
@@ -156,6 +160,169 @@ TEST_F(WorkFilesTest, AssemblyPlacesEveryCellAndIndexesItInListOrder) {
       if (r == 1 && c == 2) expected = 0.0f;
       EXPECT_EQ(expected, GridElement(run_.grid, r, c)) << "row " << r << " column " << c;
     }
+  }
+}
+
+// What an assembly left: the cell index, the grid's block and the last
+// values of its variables.
+struct Assembled {
+  std::string index;
+  std::string mid;  // the calculation pass's rows
+  std::vector<float> block;
+  double x = 0, y = 0, h = 0;
+  int16_t row = 0, column = 0;
+  bool kept = false;  // the extent scan kept the lines
+};
+
+// The extent scan, the grid size and the assembly of the list in base.txt,
+// with the lines kept between the two reads or read again.
+Assembled AssembleList(const std::string& base, bool keep) {
+  ConversionState run;
+  run.latStep = kLatStep;
+  run.lonStep = kLonStep;
+  run.keepCellList = keep;
+  PushStringConstant(base);
+  AssignString(run.baseName);
+  ScanDataExtent(run);
+  Assembled a;
+  a.kept = run.keptCells.keeping();
+  ComputeGridSize(run);
+  CreateElevationGrid(run.grid);
+  AssembleGrid(run);
+  a.index = ReadFileBytes(base + ".tmp");
+  for (int32_t r = 0; r <= run.nrows + 1; ++r) {
+    for (int32_t c = 0; c <= run.ncols + 1; ++c) a.block.push_back(GridElement(run.grid, r, c));
+  }
+  a.x = run.x;
+  a.y = run.y;
+  a.h = run.h;
+  a.row = run.row;
+  a.column = run.column;
+  // The calculation pass, which takes the cell index from the kept lines
+  // or from the file; a list of one row shows no row number on the console.
+  if (run.nrows != 1) {
+    std::remove((base + ".tmp").c_str());
+    return a;
+  }
+  run.previousRow = 1;
+  run.spacing = ComputeCellSpacing(run.extent);
+  OpenChannel(base + ".tmp", OpenMode::SequentialInput, ShareDefault, run_channel::kCellIndexIn, std::nullopt);
+  OpenChannel(base + ".mid", OpenMode::NewOutput, ShareDefault, run_channel::kMid, std::nullopt);
+  RunCalculationPass(run);
+  CloseChannels({run_channel::kMid, run_channel::kCellIndexIn});
+  a.mid = ReadFileBytes(base + ".mid");
+  std::remove((base + ".mid").c_str());
+  std::remove((base + ".tmp").c_str());
+  return a;
+}
+
+// The lines kept by the extent scan give the assembly what reading the list
+// again gives, over lists longer than the read-ahead buffer (lines cross its
+// refills), elevations that jump and repeat, and rows in any order; a line
+// of another shape stops the keeping and the list is read again.
+TEST_F(WorkFilesTest, KeptLinesAssembleAsTheListReadAgain) {
+  std::mt19937 random(5);
+  std::vector<Cell> cells;
+  for (int r = 0; r < 30; ++r) {
+    const int row = (r * 7) % 30;  // rows out of order
+    for (int m = 0; m < 40; ++m) {
+      const int kind = static_cast<int>(random() % 4);
+      const double h = kind == 0   ? static_cast<double>(static_cast<int>(random() % 109999) - 9999) / 10
+                       : kind == 1 ? 100.0 + static_cast<double>(random() % 60) / 10
+                                   : static_cast<double>(static_cast<int>(random() % 300) - 20);
+      cells.push_back({static_cast<double>(139.25 + m * Extended{kLonStep}),
+                       static_cast<double>(35.5 + row * Extended{kLatStep}), h});
+    }
+  }
+  cells.push_back(cells[17]);  // a cell again
+  const std::string list = WriteCellList(cells);
+  ASSERT_GT(list.size(), 40000u);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool kept;
+  };
+  std::string reshaped = list;
+  reshaped.replace(39 * 600, 37, " 139.25000000 ,  35.500000000,  100.0");  // the point one place early
+  std::string zeros = list;
+  zeros.replace(39 * 5 + 30, 7, "00123.4");  // leading zeros: the same tenths, another text
+  std::vector<Cell> row;
+  for (int m = 0; m < 1100; ++m) {
+    row.push_back({static_cast<double>(139.25 + m * Extended{kLonStep}), 35.5, 100.0 + (m * 37 % 200) / 10.0});
+  }
+  std::remove((base_ + ".txt").c_str());
+  const std::string oneRow = WriteCellList(row);
+  const Case cases[] = {
+      {"one row, through the calculation pass", oneRow, true},
+      {"as the scan writes it", list, true},
+      {"a line of another shape", reshaped, false},
+      {"an elevation with leading zeros", zeros, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::FILE* f = std::fopen((base_ + ".txt").c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+      std::fclose(f);
+    }
+    const Assembled kept = AssembleList(base_, true);
+    const Assembled read = AssembleList(base_, false);
+    EXPECT_EQ(c.kept, kept.kept);
+    EXPECT_FALSE(read.kept);
+    EXPECT_EQ(read.index, kept.index);
+    EXPECT_EQ(read.mid, kept.mid);
+    if (&c == &cases[0]) {
+      EXPECT_NE(std::string::npos, kept.mid.find("\r\n"));
+    }
+    EXPECT_EQ(read.block, kept.block);
+    EXPECT_EQ(read.x, kept.x);
+    EXPECT_EQ(read.y, kept.y);
+    EXPECT_EQ(read.h, kept.h);
+    EXPECT_EQ(read.row, kept.row);
+    EXPECT_EQ(read.column, kept.column);
+  }
+}
+
+// A line the scan would never write still raises where the step-by-step
+// statements raise: the statement's line, its site, and the cell index up to
+// that statement.
+TEST_F(WorkFilesTest, AssemblyRaisesAtTheStatementOfTheFault) {
+  struct Case {
+    const char* what;
+    const char* line;  // x, y, h as the scan lays them out
+    uint16_t sourceLine;
+    uint32_t location;
+    const char* index;  // the cell index when the raise comes
+  };
+  const Case cases[] = {
+      {"x does not fit its kind", " 1D999        ,  35.250000000, 9999.9", 181, kNumericValueOfTextLocation, ""},
+      {"h does not fit Single", " 139.500000000,  35.250000000,9E+038", 183, kNumericValueOfTextLocation, ""},
+      {"the row is beyond 16 bits", " 139.500000000,  99.000000000, 9999.9", 184, kAssignToInt16Location, ""},
+      {"h fits Double but not the grid's Single", " 139.500000000,  35.250000000,1D+300", 189,
+       kFloatOverflowLocation, " 1 , 1 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::FILE* f = std::fopen((base_ + ".txt").c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      const std::string bytes = std::string(" 139.500000000,  35.250000000,  100.0\r\n") + c.line + "\r\n";
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    run_.extent.lonmin = 139.5;
+    run_.extent.latmin = 35.25;
+    run_.nrows = 2;
+    run_.ncols = 2;
+    if (!run_.grid.created()) CreateElevationGrid(run_.grid);
+    EXPECT_RAISES(error_code::kOverflow, c.location, AssembleGrid(run_));
+    EXPECT_EQ(c.sourceLine, SourceLine());
+    CloseChannels({run_channel::kCellIndexOut, run_channel::kCellListIn});
+    EXPECT_EQ(std::string(" 1 , 1 \r\n") + c.index + "\x1a", ReadFileBytes(base_ + ".tmp"));
+    std::remove((base_ + ".tmp").c_str());
+    ResetFloatUnit();
   }
 }
 

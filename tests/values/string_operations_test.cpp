@@ -109,6 +109,14 @@ TEST_F(StringOperations, SubstringsCountBytes) {
       EXPECT_EQ(before, BlocksInUse());
     }
   }
+  // The same cuts read in place, with no string on the stack.
+  for (const CutCase& c : cases) {
+    if (c.cut == Cut::Left) continue;
+    SCOPED_TRACE(::testing::Message() << "in place [" << c.source << "] " << int(c.cut) << " " << c.a << "," << c.b);
+    const std::string_view part = c.cut == Cut::Middle ? MiddlePart(c.source, c.a, c.b) : RightPart(c.source, c.a);
+    EXPECT_EQ(c.expected, part);
+    EXPECT_EQ(0u, StringStackDepth());
+  }
 }
 
 TEST_F(StringOperations, BadSubstringArgumentsRaiseAndReleaseTheOperand) {
@@ -131,6 +139,11 @@ TEST_F(StringOperations, BadSubstringArgumentsRaiseAndReleaseTheOperand) {
     EXPECT_EQ(before, BlocksInUse());
     ASSERT_EQ(1u, StringStackDepth());
     EXPECT_EQ("below", TakeText());
+    if (c.cut == Cut::Middle) {
+      EXPECT_RAISES(error_code::kBadArgument, c.location, MiddlePart("ABCDE", c.a, c.b));
+    } else if (c.cut == Cut::Right) {
+      EXPECT_RAISES(error_code::kBadArgument, c.location, RightPart("ABCDE", c.a));
+    }
   }
 }
 
