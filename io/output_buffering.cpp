@@ -159,19 +159,9 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   return true;
 }
 
-void CommitPendingBytes(FileState& s, uint32_t count) {
-  if (!g_buffering.anyPending) {
-    g_buffering.anyPending = true;
-    g_buffering.pendingSince = Now();
-  }
-  // The signal path reads the length: it must never cover unwritten bytes.
-  std::atomic_signal_fence(std::memory_order_release);
-  s.pendingLength += count;
-  const uint32_t start = s.position;
-  s.position += count;
-  s.size = std::max(s.size, s.position);
-  ReadAheadBuffer& ahead = s.readAhead;
-  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+void StartPendingClock() {
+  g_buffering.anyPending = true;
+  g_buffering.pendingSince = Now();
 }
 
 int WritePendingOutput(ChannelSlot& slot) { return HasPending(slot) ? WritePending(slot) : 0; }

@@ -113,6 +113,18 @@ const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
   return nullptr;
 }
 
+// A planned literal at `o`, which moves past it. Short ones (most are
+// empty) go as one copy of kLiteralPadding bytes: the plan's literals are
+// padded for it, and the item's room holds the few bytes written beyond.
+inline char* CopyLiteral(char* o, const char* literal, size_t length) {
+  if (length <= kLiteralPadding) {
+    std::memcpy(o, literal, kLiteralPadding);
+  } else {
+    std::memcpy(o, literal, length);
+  }
+  return o + length;
+}
+
 // An item of a planned picture on a file channel: the literal text before
 // the field when the picture starts again, the field, the literal after
 // it, the line end; built in place and handed over once.
@@ -122,42 +134,38 @@ const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
 [[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
                                        const Extended& value, ItemSeparator separator, uint32_t base) {
   const PicturePlan& plan = s.current->plan;
-  const bool fromStart = !s.picture.position.has_value() || *s.picture.position == 0;
-  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *s.picture.position);
+  const std::optional<size_t>& position = s.picture.position;
+  // The plan's own walk leaves the position at a field's start or at none.
+  const bool fromStart = !position.has_value() || *position == 0;
+  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *position);
   if (f == nullptr) std::abort();  // a position the plan's own walk never leaves
   ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
   if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
   char* o = space.bytes;
-  if (fromStart && plan.leadLength != 0) {
-    std::memcpy(o, plan.literals, plan.leadLength);
-    o += plan.leadLength;
-  }
-  if (f->plain && kind == NumericKind::Double) {
-    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
-  } else if (f->plain) {
-    o += FormatPlainFixedField(value, kind, f->field, o);
-  } else {
+  if (fromStart) o = CopyLiteral(o, plan.literals, plan.leadLength);
+  if (!f->plain) {
     o += FormatWithPicture(value, kind, f->field, o);
+  } else if (kind == NumericKind::Double) {
+    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
+  } else {
+    o += FormatPlainFixedField(value, kind, f->field, o);
   }
-  if (f->literalLength != 0) {
-    std::memcpy(o, plan.literals + f->literalStart, f->literalLength);
-    o += f->literalLength;
-  }
+  o = CopyLiteral(o, plan.literals + f->literalStart, f->literalLength);
   FileState& state = *slot.state;
   // Literal and field bytes are one column each; the column stops at its top.
   const size_t length = static_cast<size_t>(o - space.bytes);
-  uint16_t column = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
   if (separator == ItemSeparator::EndOfStatement) {
-    *o++ = '\r';
-    *o++ = '\n';
-    column = 0;
+    std::memcpy(o, "\r\n", 2);
+    o += 2;
+    state.outputColumn = 0;
+  } else {
+    state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
   }
   if (f->last) {
     s.picture.position.reset();
   } else {
     s.picture.position = (f + 1)->start;
   }
-  state.outputColumn = column;
   EndChannelItem(slot, space, static_cast<size_t>(o - space.bytes), base + 3);
 }
 
