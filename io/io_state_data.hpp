@@ -67,6 +67,7 @@ struct IoState {
   // When the oldest byte still waiting was buffered; meaningful while any waits.
   std::chrono::steady_clock::time_point pendingSince{};
   bool anyPending = false;
+  uint32_t pumpsWithoutClock = 0;  // pumps since the steady clock was last read
   std::chrono::steady_clock::time_point (*outputClock)() = nullptr;  // `OutputClock`; nullptr: steady_clock
 
   // output_target.cpp

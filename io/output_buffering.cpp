@@ -19,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLongestWait = std::chrono::seconds(1);
+constexpr uint32_t kPumpsPerClockLook = 8;
 
 IoState& g_buffering = g_ioState;
 OutputClock& g_clock = g_ioState.outputClock;
@@ -182,6 +183,13 @@ void FlushAllOutputQuietly() noexcept {
 
 void FlushOutputWhenDue(uint32_t location) {
   if (!g_buffering.anyPending) return;
+  // The steady clock is read at every kPumpsPerClockLook-th pump only: a
+  // pump comes every few statements, so the bytes still wait a second and
+  // well under a millisecond more, and reading the clock stops being a
+  // measurable part of a long computation. A clock a test set is read at
+  // every pump, as its tests step it pump by pump.
+  if (g_clock == nullptr && ++g_buffering.pumpsWithoutClock < kPumpsPerClockLook) return;
+  g_buffering.pumpsWithoutClock = 0;
   if (Now() - g_buffering.pendingSince < kLongestWait) return;
   FlushAllOutput(location);
 }
