@@ -65,10 +65,9 @@ bool SameText(const std::string& kept, std::string_view picture) {
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
   if (picture.size() > kMaxPlannedPicture) return nullptr;
-  if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) {
-    last->lastUse = ++s.uses;
-    return last;
-  }
+  // The picture found last is the one used last: its use is already the
+  // latest, and the order of the others stays as it is.
+  if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) return last;
   KeptPicture* oldest = &s.kept[0];
   for (KeptPicture& k : s.kept) {
     if (k.lastUse != 0 && SameText(k.text, picture)) {
@@ -131,7 +130,7 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
 // The value comes by reference: an extended value copied from call to call
 // is stored in ten bytes and read back in eight, which the processor cannot
 // forward; a Double item is taken to double once and stays in a register.
-[[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
+inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
                                        const Extended& value, ItemSeparator separator, uint32_t base) {
   const PicturePlan& plan = s.current->plan;
   const std::optional<size_t>& position = s.picture.position;
