@@ -38,11 +38,6 @@ void EnsureStringStackRoom() {
   if (g_stack.depth == kStringStackEntries) RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
 }
 
-void PushStringVariable(const StringVariable& variable) {
-  EnsureStringStackRoom();
-  Push(&variable, {}, 0);
-}
-
 void PushStringConstant(std::string_view text) {
   assert(text.size() <= kMaxStringLength);
   EnsureStringStackRoom();
@@ -93,31 +88,9 @@ StringBlock TakenString::PassOnBlock() noexcept {
   return block;
 }
 
-void TakenString::Release() noexcept {
-  StringBlock block = PassOnBlock();
-  ReleaseStringBlock(block);
-}
-
-TakenString TakeString() {
-  if (g_stack.depth == 0) {
-    std::fputs("dovrelt: string taken from an empty string stack\n", stderr);
-    std::abort();
-  }
-  Entry& entry = g_stack.entries[--g_stack.depth];
-  TakenString taken;
-  if (entry.variable) {
-    const std::string_view bytes = entry.variable->bytes();
-    taken.data_ = bytes.data();
-    taken.length_ = static_cast<uint32_t>(bytes.size());
-    taken.kind_ = entry.variable->kind();
-  } else {
-    taken.block_ = entry.block;
-    taken.data_ = entry.block.data;
-    taken.length_ = entry.length;
-    taken.kind_ = StringKind::Temporary;
-  }
-  entry = {};
-  return taken;
+void TakeFromEmptyStringStack() {
+  std::fputs("dovrelt: string taken from an empty string stack\n", stderr);
+  std::abort();
 }
 
 size_t StringStackDepth() { return g_stack.depth; }
