@@ -41,7 +41,8 @@ constexpr size_t kKeptPictures = PictureStatementState::kKeptPictures;
 PictureStatementState& g_statement = g_ioState.picture;
 
 uint32_t SiteBase(PictureItemSite site) {
-  constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites, kPictureDoubleExpressionSites};
+  static constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites,
+                                        kPictureDoubleExpressionSites};
   const size_t i = static_cast<size_t>(site);
   return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
 }
@@ -227,10 +228,13 @@ PictureItemSite PictureItemSiteFor(NumericKind kind) {
 void BeginPicture(OutputTarget& target, std::string_view picture) {
   g_statement.target = &target;
   g_statement.picture.position = 0;
+  g_statement.plannedFile = false;
   try {
     // A kept picture is its own copy; only a long one is copied here.
     g_statement.current = KeptPictureFor(picture);
     if (g_statement.current == nullptr) g_statement.picture.bytes.assign(picture.data(), picture.size());
+    g_statement.plannedFile = g_statement.current != nullptr && g_statement.current->plan.usable &&
+                              &target == output_target_state::fileTarget;
   } catch (const std::bad_alloc&) {
     RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
   }
@@ -241,8 +245,8 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   PictureStatement& s = g_statement;
   if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
   const uint32_t base = SiteBase(site);
-  if (s.current != nullptr && s.current->plan.usable) {
-    if (ChannelSlot* slot = FileSlotOf(*s.target)) {
+  if (s.plannedFile) {
+    if (ChannelSlot* slot = ReadyFileSlot()) {
       EmitPlannedItem(s, *slot, kind, value, separator, base);
       return;
     }
@@ -253,6 +257,7 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
 void EndPicture() {
   g_statement.target = nullptr;
   g_statement.current = nullptr;
+  g_statement.plannedFile = false;
   g_statement.picture.position.reset();
   Release(g_statement.picture.bytes);
   Release(g_statement.text);
