@@ -124,6 +124,39 @@ void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
   CurrentOutputTarget().LayOutAndWrite(text, length, separator, at.layout, at.write);
 }
 
+namespace {
+
+// The free-format text of an integer: a blank or "-", then its digits.
+size_t IntegerText(int32_t value, char* out) {
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  int digits = 1;
+  for (uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+  out[0] = value < 0 ? '-' : ' ';
+  char* p = out + 1 + digits;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return static_cast<size_t>(digits) + 1;
+}
+
+}  // namespace
+
+void EmitIntegerItem(NumericKind kind, int32_t value, ItemSeparator separator) {
+  if (kind == NumericKind::Int16 || kind == NumericKind::Int32) {
+    if (ChannelSlot* slot = CurrentFileSlot()) {
+      FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t& column) {
+        size_t length = IntegerText(value, out);
+        out[length++] = ' ';
+        column = static_cast<uint16_t>(column + length);
+        return length;
+      });
+      return;
+    }
+  }
+  EmitNumberItem(kind, value, separator);
+}
+
 void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
   if (bytes.size() <= kDirectStringLength) {
     if (ChannelSlot* slot = CurrentFileSlot()) {
