@@ -19,7 +19,7 @@ namespace {
 // The offset is applied only when there is something to copy: an empty
 // result may have no block at all.
 void CopyBytes(const StringBlock& to, uint32_t offset, std::string_view from) {
-  if (!from.empty()) std::memcpy(to.data + offset, from.data(), from.size());
+  if (!from.empty()) CopyStringBytes(to.data + offset, from.data(), from.size());
 }
 
 // Pushes `count` bytes of `source` from the 0-based `offset`; the range lies

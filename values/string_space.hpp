@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "values/error_codes.hpp"
 #include "values/raise_sites.hpp"
@@ -48,6 +49,28 @@ using StringSpaceSource = void* (*)(size_t bytes);
 StringSpaceSource SetStringSpaceSource(StringSpaceSource source);
 
 // ---- inline -----------------------------------------------------------------
+
+// Copies `count` bytes between blocks (or into one): the few bytes of a short
+// value as two overlapping words, a longer one with memcpy.
+inline void CopyStringBytes(char* to, const char* from, size_t count) {
+  if (count >= 8 && count <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + count - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + count - 8, &b, 8);
+  } else if (count >= 4 && count < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + count - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + count - 4, &b, 4);
+  } else if (count < 4) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, count);
+  }
+}
 
 // The full forms, which every request and release can take.
 StringBlock AcquireStringBlockFromSpace(size_t bytes, uint16_t code, uint32_t location);

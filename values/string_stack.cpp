@@ -42,7 +42,7 @@ void PushStringConstant(std::string_view text) {
   assert(text.size() <= kMaxStringLength);
   EnsureStringStackRoom();
   StringBlock block = AcquireStringBlock(text.size());
-  if (!text.empty()) std::memcpy(block.data, text.data(), text.size());
+  if (!text.empty()) CopyStringBytes(block.data, text.data(), text.size());
   Push(nullptr, block, static_cast<uint32_t>(text.size()));
 }
 
@@ -51,12 +51,9 @@ void PushEmptyString() {
   Push(nullptr, {}, 0);
 }
 
-void PushTemporary(StringBlock block, uint32_t length) {
-  if (g_stack.depth == kStringStackEntries) {
-    ReleaseStringBlock(block);
-    RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
-  }
-  Push(nullptr, block, length);
+void PushTemporaryOnFullStack(StringBlock block) {
+  ReleaseStringBlock(block);
+  RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
 }
 
 // ============================================================================

@@ -92,7 +92,7 @@ void EmptyStringStack();
 // Pushes a Temporary of `length` bytes that takes over `block` (the empty
 // block for length 0). When the stack is full the block is released and 16
 // raised at 0xC501.
-void PushTemporary(StringBlock block, uint32_t length);
+inline void PushTemporary(StringBlock block, uint32_t length);
 // Raises 16 at 0xC501 when one more entry does not fit, so that an operation
 // can check before it acquires memory for its result.
 void EnsureStringStackRoom();
@@ -101,6 +101,19 @@ void EnsureStringStackRoom();
 
 // The fault of taking from an empty stack: a message, then the process ends.
 [[noreturn]] void TakeFromEmptyStringStack();
+
+// The full stack's raise for PushTemporary, the block released first.
+void PushTemporaryOnFullStack(StringBlock block);
+
+inline void PushTemporary(StringBlock block, uint32_t length) {
+  StringStackEntries& stack = g_valuesState.stringStack;
+  if (stack.depth == kStringStackEntries) [[unlikely]]
+    PushTemporaryOnFullStack(block);
+  StringStackEntries::Entry& entry = stack.entries[stack.depth++];
+  entry.variable = nullptr;
+  entry.block = block;
+  entry.length = length;
+}
 
 inline void PushStringVariable(const StringVariable& variable) {
   StringStackEntries& stack = g_valuesState.stringStack;
