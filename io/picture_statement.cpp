@@ -47,20 +47,6 @@ uint32_t SiteBase(PictureItemSite site) {
   return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
 }
 
-// Whether a kept text is the picture: the program's pictures are 4 to 14
-// bytes, compared as two overlapping 8-byte words.
-bool SameText(const std::string& kept, std::string_view picture) {
-  const size_t n = picture.size();
-  if (kept.size() != n) return false;
-  if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
-  uint64_t a[2], b[2];
-  std::memcpy(&a[0], kept.data(), 8);
-  std::memcpy(&a[1], kept.data() + n - 8, 8);
-  std::memcpy(&b[0], picture.data(), 8);
-  std::memcpy(&b[1], picture.data() + n - 8, 8);
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-}
-
 // The kept fields of `picture`, made empty for a picture not kept yet;
 // nullptr for a picture too long to keep.
 KeptPicture* KeptPictureFor(std::string_view picture) {
@@ -68,10 +54,10 @@ KeptPicture* KeptPictureFor(std::string_view picture) {
   if (picture.size() > kMaxPlannedPicture) return nullptr;
   // The picture found last is the one used last: its use is already the
   // latest, and the order of the others stays as it is.
-  if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) return last;
+  if (KeptPicture* last = s.lastFound; last != nullptr && SamePictureText(last->text, picture)) return last;
   KeptPicture* oldest = &s.kept[0];
   for (KeptPicture& k : s.kept) {
-    if (k.lastUse != 0 && SameText(k.text, picture)) {
+    if (k.lastUse != 0 && SamePictureText(k.text, picture)) {
       k.lastUse = ++s.uses;
       s.lastFound = &k;
       return &k;
@@ -191,6 +177,7 @@ void Release(std::string& buffer) {
   if (console) line.width = 0;  // the console wraps by itself
 
   std::string& text = s.text;
+  s.buffersUsed = true;
   text.clear();
   try {
     position = CopyLiteralText(picture, position, line, text);
@@ -225,14 +212,17 @@ PictureItemSite PictureItemSiteFor(NumericKind kind) {
   return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
 }
 
-void BeginPicture(OutputTarget& target, std::string_view picture) {
+void BeginPictureLookingUp(OutputTarget& target, std::string_view picture) {
   g_statement.target = &target;
   g_statement.picture.position = 0;
   g_statement.plannedFile = false;
   try {
     // A kept picture is its own copy; only a long one is copied here.
     g_statement.current = KeptPictureFor(picture);
-    if (g_statement.current == nullptr) g_statement.picture.bytes.assign(picture.data(), picture.size());
+    if (g_statement.current == nullptr) {
+      g_statement.buffersUsed = true;
+      g_statement.picture.bytes.assign(picture.data(), picture.size());
+    }
     g_statement.plannedFile = g_statement.current != nullptr && g_statement.current->plan.usable &&
                               &target == output_target_state::fileTarget;
   } catch (const std::bad_alloc&) {
@@ -254,11 +244,8 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   EmitGeneralItem(s, kind, value, separator, base);
 }
 
-void EndPicture() {
-  g_statement.target = nullptr;
-  g_statement.current = nullptr;
-  g_statement.plannedFile = false;
-  g_statement.picture.position.reset();
+void ReleasePictureBuffers() {
+  g_statement.buffersUsed = false;
   Release(g_statement.picture.bytes);
   Release(g_statement.text);
 }
