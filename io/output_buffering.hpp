@@ -62,6 +62,8 @@ void FlushAllOutput(uint32_t location);
 void FlushAllOutputQuietly() noexcept;
 
 // From the statement hook's pump: flushes when bytes have waited a second.
+// The steady clock is read at every 8th call only (bytes wait at most that
+// many pumps longer); a clock set with SetOutputClock at every call.
 void FlushOutputWhenDue(uint32_t location);
 
 // The clock of the once-a-second rule: the steady clock, unless a test set
