@@ -120,6 +120,25 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
 inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
                                        const Extended& value, ItemSeparator separator, uint32_t base) {
   const PicturePlan& plan = s.current->plan;
+  if (plan.oneField) {
+    // Every item starts the picture again and is the field's text alone.
+    ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+    if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+    const PictureField& field = plan.fields[0].field;
+    size_t length = kind == NumericKind::Double ? FormatPlainFixedDouble(static_cast<double>(value), field, space.bytes)
+                                                : FormatPlainFixedField(value, kind, field, space.bytes);
+    FileState& state = *slot.state;
+    if (separator == ItemSeparator::EndOfStatement) {
+      std::memcpy(space.bytes + length, "\r\n", 2);
+      length += 2;
+      state.outputColumn = 0;
+    } else {
+      state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
+    }
+    s.picture.position.reset();
+    EndChannelItem(slot, space, length, base + 3);
+    return;
+  }
   const std::optional<size_t>& position = s.picture.position;
   // The plan's own walk leaves the position at a field's start or at none.
   const bool fromStart = !position.has_value() || *position == 0;

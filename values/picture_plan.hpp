@@ -33,6 +33,7 @@ struct PlannedField {
 
 struct PicturePlan {
   bool usable = false;
+  bool oneField = false;   // one plain field and no literal text: an item is the field's text alone
   uint8_t leadLength = 0;  // the literal before the first field, at literals[0]
   uint8_t fieldCount = 0;
   PlannedField fields[kMaxPlannedFields];
