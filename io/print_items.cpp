@@ -85,13 +85,19 @@ bool CopyItemText(char* out, const char* bytes, size_t count) {
 
 // An item on a file channel, built in place: the bytes `make` writes (and
 // whose column it returns), then the separator, one hand-over.
+struct MadeItem {
+  size_t length;
+  uint16_t column;  // after the item's bytes
+};
+
 template <class Make>
 void FileItem(ChannelSlot& slot, size_t capacity, ItemSeparator separator, ItemLocations at, Make make) {
   ChannelItemSpace space = BeginChannelItem(slot, capacity + kMaxSeparatorBytes);
   if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, at.layout);
   FileState& state = *slot.state;
-  uint16_t column = state.outputColumn;
-  size_t length = make(space.bytes, column);
+  const MadeItem made = make(space.bytes, state.outputColumn);
+  size_t length = made.length;
+  uint16_t column = made.column;
   if (separator == ItemSeparator::EndOfStatement) {
     space.bytes[length++] = '\r';
     space.bytes[length++] = '\n';
@@ -108,12 +114,11 @@ void FileItem(ChannelSlot& slot, size_t capacity, ItemSeparator separator, ItemL
 void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator) {
   if (kind == NumericKind::Double) value = static_cast<double>(value);
   if (ChannelSlot* slot = CurrentFileSlot()) {
-    FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t& column) {
+    FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t column) {
       size_t length = NumberToText(value, kind, out);
       out[length++] = ' ';
       // Number text holds no control byte: every byte is one column.
-      column = static_cast<uint16_t>(column + length);
-      return length;
+      return MadeItem{length, static_cast<uint16_t>(column + length)};
     });
     return;
   }
@@ -145,11 +150,10 @@ size_t IntegerText(int32_t value, char* out) {
 void EmitIntegerItem(NumericKind kind, int32_t value, ItemSeparator separator) {
   if (kind == NumericKind::Int16 || kind == NumericKind::Int32) {
     if (ChannelSlot* slot = CurrentFileSlot()) {
-      FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t& column) {
+      FileItem(*slot, kMaxNumberText + 1, separator, NumberLocations(kind), [&](char* out, uint16_t column) {
         size_t length = IntegerText(value, out);
         out[length++] = ' ';
-        column = static_cast<uint16_t>(column + length);
-        return length;
+        return MadeItem{length, static_cast<uint16_t>(column + length)};
       });
       return;
     }
@@ -161,11 +165,11 @@ void EmitStringItem(std::string_view bytes, ItemSeparator separator) {
   if (bytes.size() <= kDirectStringLength) {
     if (ChannelSlot* slot = CurrentFileSlot()) {
       const ItemLocations at{kPrintStringLayout, kPrintStringWrite};
-      FileItem(*slot, bytes.size(), separator, at, [&](char* out, uint16_t& column) {
+      FileItem(*slot, bytes.size(), separator, at, [&](char* out, uint16_t column) {
         // Most strings hold no control byte: every byte is one column.
-        column = CopyItemText(out, bytes.data(), bytes.size()) ? FileColumnAfter(column, bytes.data(), bytes.size())
-                                                               : static_cast<uint16_t>(column + bytes.size());
-        return bytes.size();
+        return MadeItem{bytes.size(), CopyItemText(out, bytes.data(), bytes.size())
+                                          ? FileColumnAfter(column, bytes.data(), bytes.size())
+                                          : static_cast<uint16_t>(column + bytes.size())};
       });
       return;
     }
