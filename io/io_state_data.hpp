@@ -53,6 +53,7 @@ struct PictureStatementState {
   PictureKept kept[kKeptPictures];
   PictureKept* current = nullptr;    // the statement's picture among them, if short enough
   PictureKept* lastFound = nullptr;  // looked at first: statements repeat their picture
+  PictureKept* foundBefore = nullptr;  // the one found before it: statements alternate between two
   bool plannedFile = false;          // the target is the file target and `current` has a usable plan
   bool buffersUsed = false;          // `picture.bytes` or `text` was used since the last release
   uint64_t uses = 0;

@@ -59,6 +59,7 @@ KeptPicture* KeptPictureFor(std::string_view picture) {
   for (KeptPicture& k : s.kept) {
     if (k.lastUse != 0 && SamePictureText(k.text, picture)) {
       k.lastUse = ++s.uses;
+      s.foundBefore = s.lastFound;
       s.lastFound = &k;
       return &k;
     }
@@ -68,6 +69,7 @@ KeptPicture* KeptPictureFor(std::string_view picture) {
   for (KeptField& f : oldest->fields) f.known = false;
   BuildPicturePlan(picture, oldest->plan);
   oldest->lastUse = ++s.uses;
+  s.foundBefore = s.lastFound != oldest ? s.lastFound : nullptr;
   s.lastFound = oldest;
   return oldest;
 }

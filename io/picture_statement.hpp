@@ -78,14 +78,19 @@ inline bool SamePictureText(const std::string& kept, std::string_view picture) {
 inline void BeginPicture(OutputTarget& target, std::string_view picture) {
   PictureStatementState& s = g_ioState.picture;
   // The picture found last is the one used last: nothing to bump.
-  if (PictureKept* last = s.lastFound; last != nullptr && SamePictureText(last->text, picture)) {
-    s.target = &target;
-    s.picture.position = 0;
-    s.current = last;
-    s.plannedFile = last->plan.usable && &target == output_target_state::fileTarget;
-    return;
+  PictureKept* found = s.lastFound;
+  if (found == nullptr || !SamePictureText(found->text, picture)) {
+    // The one before it becomes the last found, and the one used last.
+    found = s.foundBefore;
+    if (found == nullptr || !SamePictureText(found->text, picture)) return BeginPictureLookingUp(target, picture);
+    found->lastUse = ++s.uses;
+    s.foundBefore = s.lastFound;
+    s.lastFound = found;
   }
-  BeginPictureLookingUp(target, picture);
+  s.target = &target;
+  s.picture.position = 0;
+  s.current = found;
+  s.plannedFile = found->plan.usable && &target == output_target_state::fileTarget;
 }
 
 inline void EndPicture() {
