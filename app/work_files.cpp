@@ -197,11 +197,11 @@ void AssembleGrid(ConversionState& run) {
       }
     }
     Statement(186, [&] {
-      ToFile(run_channel::kCellIndexOut); EmitNumberItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
+      ToFile(run_channel::kCellIndexOut); EmitIntegerItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
     });
     Statement(187, [&] { ToFile(run_channel::kCellIndexOut); EmitStringItem(",", ItemSeparator::Adjacent); });
     Statement(188, [&] {
-      ToFile(run_channel::kCellIndexOut); EmitNumberItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
+      ToFile(run_channel::kCellIndexOut); EmitIntegerItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
     });
     Statement(189, [&] {
       GridElement(run.grid, run.row, run.column) = placed ? cell.element : CheckedResult(static_cast<float>(run.h));

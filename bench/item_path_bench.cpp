@@ -143,11 +143,11 @@ void BM_WorkFileLines(benchmark::State& state) {
       }
     }
     SelectFileOutput(4);
-    EmitNumberItem(NumericKind::Int16, row, ItemSeparator::Adjacent);
+    EmitIntegerItem(NumericKind::Int16, row, ItemSeparator::Adjacent);
     SelectFileOutput(4);
     EmitStringItem(",", ItemSeparator::Adjacent);
     SelectFileOutput(4);
-    EmitNumberItem(NumericKind::Int16, column, ItemSeparator::EndOfStatement);
+    EmitIntegerItem(NumericKind::Int16, column, ItemSeparator::EndOfStatement);
     x += kLonStep;
     h += 0.1;
     row = static_cast<int16_t>(row % 2200 + 1);

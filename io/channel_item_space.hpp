@@ -35,19 +35,11 @@ inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, siz
 
 // ---- inline: they run once per item -----------------------------------------
 
-// The kinds WriteToChannel writes to, as one bit each.
-inline bool IsWritableChannel(ChannelKind kind) {
-  constexpr uint32_t kWritable = 1u << static_cast<uint32_t>(ChannelKind::OutputFile) |
-                                 1u << static_cast<uint32_t>(ChannelKind::AppendFile) |
-                                 1u << static_cast<uint32_t>(ChannelKind::BinaryWriteFile) |
-                                 1u << static_cast<uint32_t>(ChannelKind::BinaryReadWriteFile);
-  const uint32_t k = static_cast<uint32_t>(kind);
-  return k < 32 && ((kWritable >> k) & 1) != 0;
-}
-
 inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
   FileState& s = *slot.state;
-  if (s.outputCapacity != 0 && capacity <= s.outputCapacity - s.pendingLength && IsWritableChannel(slot.kind) &&
+  // Only an output or append file gets a buffer (at its open), and its state
+  // goes with its kind at the close: a buffer means a channel that can be written.
+  if (s.outputCapacity != 0 && capacity <= s.outputCapacity - s.pendingLength &&
       static_cast<uint64_t>(s.position) + capacity <= UINT32_MAX) {
     return ChannelItemSpace{s.outputBuffer.get() + s.pendingLength, true};
   }

@@ -55,6 +55,9 @@ struct PictureStatementState {
   PictureKept kept[kKeptPictures];
   PictureKept* current = nullptr;    // the statement's picture among them, if short enough
   PictureKept* lastFound = nullptr;  // looked at first: statements repeat their picture
+  PictureKept* foundBefore = nullptr;  // the one found before it: statements alternate between two
+  bool plannedFile = false;          // the target is the file target and `current` has a usable plan
+  bool buffersUsed = false;          // `picture.bytes` or `text` was used since the last release
   uint64_t uses = 0;
 };
 
@@ -96,6 +99,7 @@ struct IoState {
   // When the oldest byte still waiting was buffered; meaningful while any waits.
   std::chrono::steady_clock::time_point pendingSince{};
   bool anyPending = false;
+  uint32_t pumpsWithoutClock = 0;  // pumps since the steady clock was last read
   std::chrono::steady_clock::time_point (*outputClock)() = nullptr;  // `OutputClock`; nullptr: steady_clock
 
   // output_target.cpp

@@ -19,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLongestWait = std::chrono::seconds(1);
+constexpr uint32_t kPumpsPerClockLook = 8;
 
 IoState& g_buffering = g_ioState;
 OutputClock& g_clock = g_ioState.outputClock;
@@ -148,19 +149,9 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
   return true;
 }
 
-void CommitPendingBytes(FileState& s, uint32_t count) {
-  if (!g_buffering.anyPending) {
-    g_buffering.anyPending = true;
-    g_buffering.pendingSince = Now();
-  }
-  // The signal path reads the length: it must never cover unwritten bytes.
-  std::atomic_signal_fence(std::memory_order_release);
-  s.pendingLength += count;
-  const uint32_t start = s.position;
-  s.position += count;
-  s.size = std::max(s.size, s.position);
-  ReadAheadBuffer& ahead = s.readAhead;
-  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) ahead.length = 0;
+void StartPendingClock() {
+  g_buffering.anyPending = true;
+  g_buffering.pendingSince = Now();
 }
 
 int WritePendingOutput(ChannelSlot& slot) { return HasPending(slot) ? WritePending(slot) : 0; }
@@ -181,6 +172,13 @@ void FlushAllOutputQuietly() noexcept {
 
 void FlushOutputWhenDue(uint32_t location) {
   if (!g_buffering.anyPending) return;
+  // The steady clock is read at every kPumpsPerClockLook-th pump only: a
+  // pump comes every few statements, so the bytes still wait a second and
+  // well under a millisecond more, and reading the clock stops being a
+  // measurable part of a long computation. A clock a test set is read at
+  // every pump, as its tests step it pump by pump.
+  if (g_clock == nullptr && ++g_buffering.pumpsWithoutClock < kPumpsPerClockLook) return;
+  g_buffering.pumpsWithoutClock = 0;
   if (Now() - g_buffering.pendingSince < kLongestWait) return;
   FlushAllOutput(location);
 }

@@ -10,6 +10,7 @@
 // bytes reach the file; what was written before stays written.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include <cstddef>
@@ -17,12 +18,11 @@
 #include <optional>
 #include <string_view>
 
+#include "io/channel_table.hpp"
+#include "io/io_state_data.hpp"
 #include "io/raise_sites.hpp"
 
 namespace dovrelt {
-
-struct ChannelSlot;
-struct FileState;
 
 // The largest buffer a user may ask for.
 inline constexpr size_t kMaxOutputBufferSize = size_t{1} << 30;
@@ -44,8 +44,8 @@ bool BufferOutput(ChannelSlot& slot, const char* bytes, size_t count, uint32_t l
 // in its buffer (copied there by BufferOutput, or built there in place by
 // channel_item_space.hpp) as pending: the one-second clock starts with the
 // first of them, the channel's position and size move past them, and the
-// read-ahead they overlap is dropped.
-void CommitPendingBytes(FileState& s, uint32_t count);
+// read-ahead they overlap is dropped. (Inline: it runs once per item.)
+inline void CommitPendingBytes(FileState& s, uint32_t count);
 
 // Writes the slot's pending bytes; returns the OS error when the file takes
 // less than all of them (what did not fit is dropped), 0 otherwise.
@@ -62,6 +62,8 @@ void FlushAllOutput(uint32_t location);
 void FlushAllOutputQuietly() noexcept;
 
 // From the statement hook's pump: flushes when bytes have waited a second.
+// The steady clock is read at every 8th call only (bytes wait at most that
+// many pumps longer); a clock set with SetOutputClock at every call.
 void FlushOutputWhenDue(uint32_t location);
 
 // The clock of the once-a-second rule: the steady clock, unless a test set
@@ -72,5 +74,24 @@ OutputClock SetOutputClock(OutputClock clock);
 // From a fatal signal: writes what is pending with no allocation, no lock
 // and no raise.
 void WritePendingOutputFromSignal() noexcept;
+
+// ---- inline -----------------------------------------------------------------
+
+// The first pending byte starts the one-second clock (out of line: it reads the clock).
+void StartPendingClock();
+
+inline void CommitPendingBytes(FileState& s, uint32_t count) {
+  if (!g_ioState.anyPending) [[unlikely]]
+    StartPendingClock();
+  // The signal path reads the length: it must never cover unwritten bytes.
+  std::atomic_signal_fence(std::memory_order_release);
+  s.pendingLength += count;
+  const uint32_t start = s.position;
+  s.position += count;
+  if (s.position > s.size) s.size = s.position;
+  ReadAheadBuffer& ahead = s.readAhead;
+  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < s.position) [[unlikely]]
+    ahead.length = 0;
+}
 
 }  // namespace dovrelt

@@ -108,7 +108,7 @@ void MakeCurrent(OutputTarget* target) {
 }  // namespace
 
 namespace output_target_state {
-const OutputTarget* const fileTarget = &g_fileTarget;
+OutputTarget* const fileTarget = &g_fileTarget;
 }  // namespace output_target_state
 
 OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
@@ -123,7 +123,7 @@ OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocatio
   return g_consoleTarget;
 }
 
-OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
+OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
   if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, rangeLocation);
   ChannelSlot* slot = BoundSlot(fileNumber);
   if (slot == nullptr) RaiseRuntimeError(error_code::kFileNotOpen, unboundLocation);

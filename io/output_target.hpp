@@ -36,7 +36,7 @@ class OutputTarget {
 // locations given (console: window unknown / gone; file: number outside
 // 1..255 / not bound) and make the result the current output target.
 OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation);
-OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
+inline OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
 OutputTarget& CurrentOutputTarget();
 
 // The item producers' direct road to a file: the slot behind `target` (or
@@ -46,7 +46,7 @@ OutputTarget& CurrentOutputTarget();
 // (Inline: they are asked once per item; the state behind them is in
 // `IoState`, and output_target.cpp alone changes it.)
 namespace output_target_state {
-extern const OutputTarget* const fileTarget;  // the one file target
+extern OutputTarget* const fileTarget;  // the one file target
 }  // namespace output_target_state
 
 inline ChannelSlot* ReadyFileSlot() {
@@ -60,5 +60,22 @@ inline ChannelSlot* CurrentFileSlot() { return g_ioState.currentIsFile ? ReadyFi
 
 // Back to the console as the current target, no file selected (a new run).
 void ResetOutputTarget();
+
+// ---- inline: every output statement selects its target -----------------------
+
+// Every case of SelectFileOutput; the inline part takes the usual one, a
+// number bound to a file.
+OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
+
+inline OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
+  // BoundSlot gives nullptr for a number outside 1..255 as well.
+  ChannelSlot* slot = BoundSlot(fileNumber);
+  if (slot == nullptr || !slot->IsFile()) [[unlikely]]
+    return SelectFileOutputOfAnyKind(fileNumber, rangeLocation, unboundLocation);
+  g_ioState.fileTargetSlot = slot;
+  g_ioState.currentTarget = output_target_state::fileTarget;
+  g_ioState.currentIsFile = true;
+  return *output_target_state::fileTarget;
+}
 
 }  // namespace dovrelt

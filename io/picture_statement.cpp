@@ -41,23 +41,10 @@ constexpr size_t kKeptPictures = PictureStatementState::kKeptPictures;
 PictureStatementState& g_statement = g_ioState.picture;
 
 uint32_t SiteBase(PictureItemSite site) {
-  constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites, kPictureDoubleExpressionSites};
+  static constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites,
+                                        kPictureDoubleExpressionSites};
   const size_t i = static_cast<size_t>(site);
   return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
-}
-
-// Whether a kept text is the picture: the program's pictures are 4 to 14
-// bytes, compared as two overlapping 8-byte words.
-bool SameText(const std::string& kept, std::string_view picture) {
-  const size_t n = picture.size();
-  if (kept.size() != n) return false;
-  if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
-  uint64_t a[2], b[2];
-  std::memcpy(&a[0], kept.data(), 8);
-  std::memcpy(&a[1], kept.data() + n - 8, 8);
-  std::memcpy(&b[0], picture.data(), 8);
-  std::memcpy(&b[1], picture.data() + n - 8, 8);
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
 }
 
 // The kept fields of `picture`, made empty for a picture not kept yet;
@@ -65,14 +52,14 @@ bool SameText(const std::string& kept, std::string_view picture) {
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
   if (picture.size() > kMaxPlannedPicture) return nullptr;
-  if (KeptPicture* last = s.lastFound; last != nullptr && SameText(last->text, picture)) {
-    last->lastUse = ++s.uses;
-    return last;
-  }
+  // The picture found last is the one used last: its use is already the
+  // latest, and the order of the others stays as it is.
+  if (KeptPicture* last = s.lastFound; last != nullptr && SamePictureText(last->text, picture)) return last;
   KeptPicture* oldest = &s.kept[0];
   for (KeptPicture& k : s.kept) {
-    if (k.lastUse != 0 && SameText(k.text, picture)) {
+    if (k.lastUse != 0 && SamePictureText(k.text, picture)) {
       k.lastUse = ++s.uses;
+      s.foundBefore = s.lastFound;
       s.lastFound = &k;
       return &k;
     }
@@ -82,6 +69,7 @@ KeptPicture* KeptPictureFor(std::string_view picture) {
   for (KeptField& f : oldest->fields) f.known = false;
   BuildPicturePlan(picture, oldest->plan);
   oldest->lastUse = ++s.uses;
+  s.foundBefore = s.lastFound != oldest ? s.lastFound : nullptr;
   s.lastFound = oldest;
   return oldest;
 }
@@ -113,51 +101,78 @@ const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
   return nullptr;
 }
 
+// A planned literal at `o`, which moves past it. Short ones (most are
+// empty) go as one copy of kLiteralPadding bytes: the plan's literals are
+// padded for it, and the item's room holds the few bytes written beyond.
+inline char* CopyLiteral(char* o, const char* literal, size_t length) {
+  if (length <= kLiteralPadding) {
+    std::memcpy(o, literal, kLiteralPadding);
+  } else {
+    std::memcpy(o, literal, length);
+  }
+  return o + length;
+}
+
 // An item of a planned picture on a file channel: the literal text before
 // the field when the picture starts again, the field, the literal after
 // it, the line end; built in place and handed over once.
 // The value comes by reference: an extended value copied from call to call
 // is stored in ten bytes and read back in eight, which the processor cannot
 // forward; a Double item is taken to double once and stays in a register.
-[[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
+inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
                                        const Extended& value, ItemSeparator separator, uint32_t base) {
   const PicturePlan& plan = s.current->plan;
-  const bool fromStart = !s.picture.position.has_value() || *s.picture.position == 0;
-  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *s.picture.position);
+  if (plan.oneField) {
+    // Every item starts the picture again and is the field's text alone.
+    ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+    if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+    const PictureField& field = plan.fields[0].field;
+    size_t length = kind == NumericKind::Double ? FormatPlainFixedDouble(static_cast<double>(value), field, space.bytes)
+                                                : FormatPlainFixedField(value, kind, field, space.bytes);
+    FileState& state = *slot.state;
+    if (separator == ItemSeparator::EndOfStatement) {
+      std::memcpy(space.bytes + length, "\r\n", 2);
+      length += 2;
+      state.outputColumn = 0;
+    } else {
+      state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
+    }
+    s.picture.position.reset();
+    EndChannelItem(slot, space, length, base + 3);
+    return;
+  }
+  const std::optional<size_t>& position = s.picture.position;
+  // The plan's own walk leaves the position at a field's start or at none.
+  const bool fromStart = !position.has_value() || *position == 0;
+  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *position);
   if (f == nullptr) std::abort();  // a position the plan's own walk never leaves
   ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
   if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
   char* o = space.bytes;
-  if (fromStart && plan.leadLength != 0) {
-    std::memcpy(o, plan.literals, plan.leadLength);
-    o += plan.leadLength;
-  }
-  if (f->plain && kind == NumericKind::Double) {
-    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
-  } else if (f->plain) {
-    o += FormatPlainFixedField(value, kind, f->field, o);
-  } else {
+  if (fromStart) o = CopyLiteral(o, plan.literals, plan.leadLength);
+  if (!f->plain) {
     o += FormatWithPicture(value, kind, f->field, o);
+  } else if (kind == NumericKind::Double) {
+    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
+  } else {
+    o += FormatPlainFixedField(value, kind, f->field, o);
   }
-  if (f->literalLength != 0) {
-    std::memcpy(o, plan.literals + f->literalStart, f->literalLength);
-    o += f->literalLength;
-  }
+  o = CopyLiteral(o, plan.literals + f->literalStart, f->literalLength);
   FileState& state = *slot.state;
   // Literal and field bytes are one column each; the column stops at its top.
   const size_t length = static_cast<size_t>(o - space.bytes);
-  uint16_t column = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
   if (separator == ItemSeparator::EndOfStatement) {
-    *o++ = '\r';
-    *o++ = '\n';
-    column = 0;
+    std::memcpy(o, "\r\n", 2);
+    o += 2;
+    state.outputColumn = 0;
+  } else {
+    state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
   }
   if (f->last) {
     s.picture.position.reset();
   } else {
     s.picture.position = (f + 1)->start;
   }
-  state.outputColumn = column;
   EndChannelItem(slot, space, static_cast<size_t>(o - space.bytes), base + 3);
 }
 
@@ -183,6 +198,7 @@ void Release(std::string& buffer) {
   if (console) line.width = 0;  // the console wraps by itself
 
   std::string& text = s.text;
+  s.buffersUsed = true;
   text.clear();
   try {
     position = CopyLiteralText(picture, position, line, text);
@@ -217,13 +233,19 @@ PictureItemSite PictureItemSiteFor(NumericKind kind) {
   return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
 }
 
-void BeginPicture(OutputTarget& target, std::string_view picture) {
+void BeginPictureLookingUp(OutputTarget& target, std::string_view picture) {
   g_statement.target = &target;
   g_statement.picture.position = 0;
+  g_statement.plannedFile = false;
   try {
     // A kept picture is its own copy; only a long one is copied here.
     g_statement.current = KeptPictureFor(picture);
-    if (g_statement.current == nullptr) g_statement.picture.bytes.assign(picture.data(), picture.size());
+    if (g_statement.current == nullptr) {
+      g_statement.buffersUsed = true;
+      g_statement.picture.bytes.assign(picture.data(), picture.size());
+    }
+    g_statement.plannedFile = g_statement.current != nullptr && g_statement.current->plan.usable &&
+                              &target == output_target_state::fileTarget;
   } catch (const std::bad_alloc&) {
     RaiseRuntimeError(error_code::kOutOfMemory, target.IsConsole() ? kPictureConsoleMemory : kPictureFileMemory);
   }
@@ -234,8 +256,8 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   PictureStatement& s = g_statement;
   if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
   const uint32_t base = SiteBase(site);
-  if (s.current != nullptr && s.current->plan.usable) {
-    if (ChannelSlot* slot = FileSlotOf(*s.target)) {
+  if (s.plannedFile) {
+    if (ChannelSlot* slot = ReadyFileSlot()) {
       EmitPlannedItem(s, *slot, kind, value, separator, base);
       return;
     }
@@ -243,10 +265,8 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   EmitGeneralItem(s, kind, value, separator, base);
 }
 
-void EndPicture() {
-  g_statement.target = nullptr;
-  g_statement.current = nullptr;
-  g_statement.picture.position.reset();
+void ReleasePictureBuffers() {
+  g_statement.buffersUsed = false;
   Release(g_statement.picture.bytes);
   Release(g_statement.text);
 }

@@ -13,8 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
+#include "io/io_state_data.hpp"
 #include "io/output_target.hpp"
 #include "values/extended.hpp"
 #include "values/item_separator.hpp"
@@ -38,7 +41,7 @@ PictureItemSite PictureItemSiteFor(NumericKind kind);
 // Starts a formatted-output statement on `target` with its own copy of
 // `picture`, positioned at the start. Memory exhaustion raises 7 at 0x6103
 // (console) or 0x6203 (file).
-void BeginPicture(OutputTarget& target, std::string_view picture);
+inline void BeginPicture(OutputTarget& target, std::string_view picture);
 
 // Formats one number with the next field of the picture and writes it. Raises
 // 5 when no numeric field is left to reach and 13 when the next field is a
@@ -49,6 +52,54 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
 
 // Ends the statement: the picture copy is released (a small buffer is kept
 // for the next statement) and the target forgotten.
-void EndPicture();
+inline void EndPicture();
+
+// ---- inline: a statement that repeats the picture of the one before -----------
+
+// BeginPicture with the picture looked up among the kept ones (or copied).
+void BeginPictureLookingUp(OutputTarget& target, std::string_view picture);
+// EndPicture's release of the buffers the general road or a long picture used.
+void ReleasePictureBuffers();
+
+// Whether a kept text is the picture: the program's pictures are 4 to 14
+// bytes, compared as two overlapping 8-byte words.
+inline bool SamePictureText(const std::string& kept, std::string_view picture) {
+  const size_t n = picture.size();
+  if (kept.size() != n) return false;
+  if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
+  uint64_t a[2], b[2];
+  std::memcpy(&a[0], kept.data(), 8);
+  std::memcpy(&a[1], kept.data() + n - 8, 8);
+  std::memcpy(&b[0], picture.data(), 8);
+  std::memcpy(&b[1], picture.data() + n - 8, 8);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+
+inline void BeginPicture(OutputTarget& target, std::string_view picture) {
+  PictureStatementState& s = g_ioState.picture;
+  // The picture found last is the one used last: nothing to bump.
+  PictureKept* found = s.lastFound;
+  if (found == nullptr || !SamePictureText(found->text, picture)) {
+    // The one before it becomes the last found, and the one used last.
+    found = s.foundBefore;
+    if (found == nullptr || !SamePictureText(found->text, picture)) return BeginPictureLookingUp(target, picture);
+    found->lastUse = ++s.uses;
+    s.foundBefore = s.lastFound;
+    s.lastFound = found;
+  }
+  s.target = &target;
+  s.picture.position = 0;
+  s.current = found;
+  s.plannedFile = found->plan.usable && &target == output_target_state::fileTarget;
+}
+
+inline void EndPicture() {
+  PictureStatementState& s = g_ioState.picture;
+  s.target = nullptr;
+  s.current = nullptr;
+  s.plannedFile = false;
+  s.picture.position.reset();
+  if (s.buffersUsed) ReleasePictureBuffers();
+}
 
 }  // namespace dovrelt

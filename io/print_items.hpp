@@ -26,6 +26,11 @@ inline OutputTarget& SelectFileOutput(uint16_t fileNumber) { return SelectFileOu
 // first; the other kinds arrive as their stored values.
 void EmitNumberItem(NumericKind kind, Extended value, ItemSeparator separator);
 
+// The same item for a stored integer (an `Int16` or `Int32` variable): its
+// text, the sign and the digits, is written straight from the integer. A
+// value of another kind takes EmitNumberItem.
+void EmitIntegerItem(NumericKind kind, int32_t value, ItemSeparator separator);
+
 // The string on top of the string stack (taken and released).
 void EmitStringItem(ItemSeparator separator);
 // The same for bytes the caller holds.

@@ -46,6 +46,8 @@ void BuildPicturePlan(std::string_view picture, PicturePlan& plan) {
     f.last = position == picture.size();
   }
   plan.usable = plan.fieldCount != 0;
+  plan.oneField = plan.fieldCount == 1 && plan.leadLength == 0 && plan.fields[0].literalLength == 0 &&
+                  plan.fields[0].plain;
 }
 
 }  // namespace dovrelt

@@ -20,6 +20,7 @@ namespace dovrelt {
 
 inline constexpr size_t kMaxPlannedPicture = 64;  // bytes of picture text
 inline constexpr size_t kMaxPlannedFields = 16;
+inline constexpr size_t kLiteralPadding = 16;
 
 struct PlannedField {
   PictureField field;
@@ -32,17 +33,21 @@ struct PlannedField {
 
 struct PicturePlan {
   bool usable = false;
+  bool oneField = false;   // one plain field and no literal text: an item is the field's text alone
   uint8_t leadLength = 0;  // the literal before the first field, at literals[0]
   uint8_t fieldCount = 0;
   PlannedField fields[kMaxPlannedFields];
-  char literals[kMaxPlannedPicture];
+  // The literals, and kLiteralPadding bytes after them, so that a short
+  // literal can be copied as one block of that size.
+  char literals[kMaxPlannedPicture + kLiteralPadding];
 };
 
 // The plan of `picture`.
 void BuildPicturePlan(std::string_view picture, PicturePlan& plan);
 
 // The most bytes one planned item can make: literal text, the longest field
-// text, literal text and CR LF.
-inline constexpr size_t kMaxPlannedItemBytes = 2 * kMaxPlannedPicture + kMaxPictureFieldText + 2;
+// text, literal text and CR LF; and the padding a short literal's copy may
+// write after the text.
+inline constexpr size_t kMaxPlannedItemBytes = 2 * kMaxPlannedPicture + kMaxPictureFieldText + 2 + kLiteralPadding;
 
 }  // namespace dovrelt

@@ -19,12 +19,12 @@ namespace {
 // The offset is applied only when there is something to copy: an empty
 // result may have no block at all.
 void CopyBytes(const StringBlock& to, uint32_t offset, std::string_view from) {
-  if (!from.empty()) std::memcpy(to.data + offset, from.data(), from.size());
+  if (!from.empty()) CopyStringBytes(to.data + offset, from.data(), from.size());
 }
 
 // Pushes `count` bytes of `source` from the 0-based `offset`; the range lies
 // within the source.
-void PushPart(TakenString& source, uint32_t offset, uint32_t count) {
+[[gnu::always_inline]] inline void PushPart(TakenString& source, uint32_t offset, uint32_t count) {
   if (source.IsTemporary()) {
     StringBlock block = source.PassOnBlock();
     if (offset != 0 && count != 0) std::memmove(block.data, block.data + offset, count);
@@ -181,7 +181,14 @@ int CompareStrings() {
   const std::string_view a = left.bytes();
   const std::string_view b = right.bytes();
   const size_t common = std::min(a.size(), b.size());
-  if (common != 0) {
+  if (common < 16) {
+    // A short common part (a field against its mark) byte by byte.
+    for (size_t i = 0; i < common; ++i) {
+      const auto x = static_cast<unsigned char>(a[i]);
+      const auto y = static_cast<unsigned char>(b[i]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+  } else {
     const int order = std::memcmp(a.data(), b.data(), common);
     if (order != 0) return order < 0 ? -1 : 1;
   }

@@ -33,9 +33,10 @@ constexpr unsigned kLargestClassShift = 20;  // 1 MiB
 constexpr size_t kClassCount = kLargestClassShift - kSmallestClassShift + 1;
 constexpr size_t kLargestClassBytes = size_t{1} << kLargestClassShift;
 constexpr size_t kGrowthStep = 262144;
-constexpr size_t kMaxPooledBytes = size_t{16} << 20;
+constexpr size_t kMaxPooledBytes = kMaxPooledStringBytes;
 
 using FreeBlock = StringSpacePools::FreeBlock;
+static_assert(kSmallestStringBlock == size_t{1} << kSmallestClassShift);
 static_assert(StringSpacePools::kClassCount == kClassCount);
 
 StringSpacePools& g_space = g_valuesState.stringSpace;
@@ -70,7 +71,7 @@ void Keep(char* data, size_t capacity) {
 
 }  // namespace
 
-StringBlock AcquireStringBlock(size_t bytes, uint16_t code, uint32_t location) {
+StringBlock AcquireStringBlockFromSpace(size_t bytes, uint16_t code, uint32_t location) {
   if (bytes == 0) return {};
   size_t capacity;
   if (bytes <= kLargestClassBytes) {
@@ -93,7 +94,7 @@ StringBlock AcquireStringBlock(size_t bytes, uint16_t code, uint32_t location) {
   return {static_cast<char*>(memory), capacity};
 }
 
-void ReleaseStringBlock(StringBlock& block) noexcept {
+void ReleaseStringBlockToSpace(StringBlock& block) noexcept {
   if (!block.data) return;
   --g_space.blocksInUse;
   if (IsClassCapacity(block.capacity) && g_space.bytesPooled + block.capacity <= kMaxPooledBytes) {

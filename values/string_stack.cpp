@@ -38,16 +38,11 @@ void EnsureStringStackRoom() {
   if (g_stack.depth == kStringStackEntries) RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
 }
 
-void PushStringVariable(const StringVariable& variable) {
-  EnsureStringStackRoom();
-  Push(&variable, {}, 0);
-}
-
 void PushStringConstant(std::string_view text) {
   assert(text.size() <= kMaxStringLength);
   EnsureStringStackRoom();
   StringBlock block = AcquireStringBlock(text.size());
-  if (!text.empty()) std::memcpy(block.data, text.data(), text.size());
+  if (!text.empty()) CopyStringBytes(block.data, text.data(), text.size());
   Push(nullptr, block, static_cast<uint32_t>(text.size()));
 }
 
@@ -56,12 +51,9 @@ void PushEmptyString() {
   Push(nullptr, {}, 0);
 }
 
-void PushTemporary(StringBlock block, uint32_t length) {
-  if (g_stack.depth == kStringStackEntries) {
-    ReleaseStringBlock(block);
-    RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
-  }
-  Push(nullptr, block, length);
+void PushTemporaryOnFullStack(StringBlock block) {
+  ReleaseStringBlock(block);
+  RaiseRuntimeError(error_code::kStringStackFull, kStringStackFullLocation);
 }
 
 // ============================================================================
@@ -93,31 +85,9 @@ StringBlock TakenString::PassOnBlock() noexcept {
   return block;
 }
 
-void TakenString::Release() noexcept {
-  StringBlock block = PassOnBlock();
-  ReleaseStringBlock(block);
-}
-
-TakenString TakeString() {
-  if (g_stack.depth == 0) {
-    std::fputs("dovrelt: string taken from an empty string stack\n", stderr);
-    std::abort();
-  }
-  Entry& entry = g_stack.entries[--g_stack.depth];
-  TakenString taken;
-  if (entry.variable) {
-    const std::string_view bytes = entry.variable->bytes();
-    taken.data_ = bytes.data();
-    taken.length_ = static_cast<uint32_t>(bytes.size());
-    taken.kind_ = entry.variable->kind();
-  } else {
-    taken.block_ = entry.block;
-    taken.data_ = entry.block.data;
-    taken.length_ = entry.length;
-    taken.kind_ = StringKind::Temporary;
-  }
-  entry = {};
-  return taken;
+void TakeFromEmptyStringStack() {
+  std::fputs("dovrelt: string taken from an empty string stack\n", stderr);
+  std::abort();
 }
 
 size_t StringStackDepth() { return g_stack.depth; }

@@ -16,6 +16,7 @@
 #include "values/raise_sites.hpp"
 #include "values/string_space.hpp"
 #include "values/string_value.hpp"
+#include "values/values_state_data.hpp"
 
 namespace dovrelt {
 
@@ -23,8 +24,9 @@ inline constexpr size_t kStringStackEntries = 85;
 
 // Pushes a reference to the variable: the value seen by the taker is the
 // variable's value at the time of taking. Raises 16 at 0xC501 when the stack
-// is full.
-void PushStringVariable(const StringVariable& variable);
+// is full. (Inline, as TakeString and a hold's release: they run for every
+// operand of every string expression.)
+inline void PushStringVariable(const StringVariable& variable);
 // Pushes a Temporary copy of the text (at most 2147483647 bytes). Raises 16
 // at 0xC501 when the stack is full, 82 at 0xC503 without memory for the copy.
 void PushStringConstant(std::string_view text);
@@ -41,7 +43,9 @@ class TakenString {
   TakenString& operator=(TakenString&& other) noexcept;
   TakenString(const TakenString&) = delete;
   TakenString& operator=(const TakenString&) = delete;
-  ~TakenString() { Release(); }
+  ~TakenString() {
+    if (block_.data != nullptr) ReleaseStringBlock(block_);
+  }
 
   std::string_view bytes() const { return {data_, length_}; }
   uint32_t length() const { return length_; }
@@ -57,7 +61,12 @@ class TakenString {
   // gives the empty block.
   StringBlock PassOnBlock() noexcept;
   // Gives the bytes back now instead of at destruction; the hold is empty.
-  void Release() noexcept;
+  void Release() noexcept {
+    data_ = nullptr;
+    length_ = 0;
+    kind_ = StringKind::Unassigned;
+    if (block_.data != nullptr) ReleaseStringBlock(block_);
+  }
 
  private:
   friend TakenString TakeString();
@@ -70,7 +79,7 @@ class TakenString {
 
 // Takes the top value. Taking from an empty stack is a fault in the caller
 // and ends the process.
-TakenString TakeString();
+inline TakenString TakeString();
 
 size_t StringStackDepth();
 // Releases the entries above `depth` (none when the stack is not deeper).
@@ -83,9 +92,58 @@ void EmptyStringStack();
 // Pushes a Temporary of `length` bytes that takes over `block` (the empty
 // block for length 0). When the stack is full the block is released and 16
 // raised at 0xC501.
-void PushTemporary(StringBlock block, uint32_t length);
+inline void PushTemporary(StringBlock block, uint32_t length);
 // Raises 16 at 0xC501 when one more entry does not fit, so that an operation
 // can check before it acquires memory for its result.
 void EnsureStringStackRoom();
+
+// ---- inline -----------------------------------------------------------------
+
+// The fault of taking from an empty stack: a message, then the process ends.
+[[noreturn]] void TakeFromEmptyStringStack();
+
+// The full stack's raise for PushTemporary, the block released first.
+void PushTemporaryOnFullStack(StringBlock block);
+
+inline void PushTemporary(StringBlock block, uint32_t length) {
+  StringStackEntries& stack = g_valuesState.stringStack;
+  if (stack.depth == kStringStackEntries) [[unlikely]]
+    PushTemporaryOnFullStack(block);
+  StringStackEntries::Entry& entry = stack.entries[stack.depth++];
+  entry.variable = nullptr;
+  entry.block = block;
+  entry.length = length;
+}
+
+inline void PushStringVariable(const StringVariable& variable) {
+  StringStackEntries& stack = g_valuesState.stringStack;
+  if (stack.depth == kStringStackEntries) [[unlikely]]
+    EnsureStringStackRoom();  // raises
+  StringStackEntries::Entry& entry = stack.entries[stack.depth++];
+  entry.variable = &variable;
+  entry.block = {};
+  entry.length = 0;
+}
+
+inline TakenString TakeString() {
+  StringStackEntries& stack = g_valuesState.stringStack;
+  if (stack.depth == 0) [[unlikely]]
+    TakeFromEmptyStringStack();
+  StringStackEntries::Entry& entry = stack.entries[--stack.depth];
+  TakenString taken;
+  if (entry.variable) {
+    const std::string_view bytes = entry.variable->bytes();
+    taken.data_ = bytes.data();
+    taken.length_ = static_cast<uint32_t>(bytes.size());
+    taken.kind_ = entry.variable->kind();
+  } else {
+    taken.block_ = entry.block;
+    taken.data_ = entry.block.data;
+    taken.length_ = entry.length;
+    taken.kind_ = StringKind::Temporary;
+  }
+  entry = {};
+  return taken;
+}
 
 }  // namespace dovrelt

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/channel_table.hpp"
 #include "io/output_buffering.hpp"
@@ -69,6 +70,33 @@ TEST_F(FileItemRoadTest, SameBytesAndColumnsAsTheGeneralLayout) {
     CloseChannels({1});
     EXPECT_EQ(expected + "\x1a", ReadFileBytes(root_ + "/items.txt")) << "buffer " << buffer;
     std::filesystem::remove(root_ + "/items.txt");
+  }
+}
+
+// A stored integer's item written from the integer: the same bytes as the
+// number item of the same value, at the ends of both ranges and between.
+TEST_F(FileItemRoadTest, IntegerItemsAreTheNumberItemsOfTheirValue) {
+  std::vector<int32_t> values = {0, 1, -1, 9, 10, -10, 99, 100, 32767, -32768, 2147483647, -2147483647 - 1};
+  std::mt19937 random(7);
+  for (int i = 0; i < 200; ++i) values.push_back(static_cast<int32_t>(random()) >> (random() % 31));
+  for (size_t buffer : {size_t{0}, size_t{1} << 16}) {
+    SetOutputBufferSize(buffer);
+    OpenChannel("general.txt", OpenMode::NewOutput, ShareDefault, 1, std::nullopt);
+    OpenChannel("integer.txt", OpenMode::NewOutput, ShareDefault, 2, std::nullopt);
+    SetOutputBufferSize(0);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const NumericKind kind = i % 2 ? NumericKind::Int16 : NumericKind::Int32;
+      const ItemSeparator separator = i % 3 ? ItemSeparator::NextZone : ItemSeparator::EndOfStatement;
+      SelectFileOutput(1);
+      EmitNumberItem(kind, values[i], separator);
+      SelectFileOutput(2);
+      EmitIntegerItem(kind, values[i], separator);
+      ASSERT_EQ(BoundSlot(1)->state->outputColumn, BoundSlot(2)->state->outputColumn) << values[i];
+    }
+    CloseChannels({1, 2});
+    EXPECT_EQ(ReadFileBytes(root_ + "/general.txt"), ReadFileBytes(root_ + "/integer.txt")) << "buffer " << buffer;
+    std::filesystem::remove(root_ + "/general.txt");
+    std::filesystem::remove(root_ + "/integer.txt");
   }
 }
 

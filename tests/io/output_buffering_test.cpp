@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
@@ -217,6 +218,19 @@ TEST_F(OutputBufferingTest, ThePumpWritesWhatHasWaitedASecond) {
   g_now += milliseconds(1);
   FlushOutputWhenDue(0x1234);
   EXPECT_EQ(Items(3), File("a.txt"));
+}
+
+// On the steady clock the pump reads the clock only at every few pumps: a
+// byte that has waited a second is written within a handful of them, and a
+// fresh one is held however often the pump comes.
+TEST_F(OutputBufferingTest, OnTheSteadyClockAFewPumpsWriteWhatHasWaitedASecond) {
+  OpenBuffered("a.txt", 1, 1 << 10);
+  PrintItem(1);
+  for (int i = 0; i < 64; ++i) FlushOutputWhenDue(0x1234);
+  EXPECT_EQ("", File("a.txt"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1010));
+  for (int i = 0; i < 8; ++i) FlushOutputWhenDue(0x1234);
+  EXPECT_EQ(Items(1), File("a.txt"));
 }
 
 // ---- a full disk -----------------------------------------------------------------

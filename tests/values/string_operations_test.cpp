@@ -240,6 +240,9 @@ TEST_F(StringOperations, CompareStrings) {
       {"\x80", "\x7f", 1},      // bytes are unsigned
       {"a", "B", 1},            // no case folding
       {"\x88\x9f", "\x88\x9f", 0},
+      {"0123456789abcdef\x80", "0123456789abcdef\x7f", 1},  // long values: the same order
+      {"0123456789abcdefg", "0123456789abcdefg", 0},
+      {"0123456789abcdef", "0123456789abcdefg", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "[" << c.left << "] vs [" << c.right << "]");
