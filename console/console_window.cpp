@@ -115,6 +115,13 @@ ConsoleWindow::Handled ConsoleWindow::HandleEvent(const ConsoleEvent& event) {
 
 bool ConsoleWindow::HandleWaitingMessages() {
   if (!exists_) return true;
+  // Most pumps find nothing: they ask the backend and return, without the
+  // frame of the loop below.
+  if (!backend_->EventMayBeWaiting()) return false;
+  return HandleEachWaitingMessage();
+}
+
+bool ConsoleWindow::HandleEachWaitingMessage() {
   ConsoleEvent event;
   while (backend_->PollEvent(&event, false))
     if (HandleEvent(event) == Handled::Quit) return true;

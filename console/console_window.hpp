@@ -89,6 +89,8 @@ class ConsoleWindow final : public ConsolePort {
   enum class Handled { Nothing, CodeQueued, DoubleClick, Unreadable, Quit };
 
   Handled HandleEvent(const ConsoleEvent& event);
+  // The loop of `HandleWaitingMessages`, kept out of its quick return.
+  [[gnu::noinline]] bool HandleEachWaitingMessage();
   enum class KeyRead { Code, Unreadable, Gone };
   KeyRead ReadKey(uint8_t* code);
   void Present();

@@ -126,6 +126,12 @@ class PlainStreamBackend final : public ConsoleBackend {
     }
   }
 
+  // Nothing is read here: only a signal's flag, a refused line or the rest
+  // of an accepted one makes an event without waiting.
+  bool EventMayBeWaiting() override {
+    return closed_ || unreadable_ || linePosition_ < line_.size() || AnyConsoleSignalRaised();
+  }
+
   void Close() override {
     if (!open_) return;
     open_ = false;
