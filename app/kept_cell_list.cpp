@@ -1,6 +1,7 @@
 // Keeping the cell list's lines between the extent scan and the assembly.
 #include "app/kept_cell_list.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -41,15 +42,24 @@ bool AllDigits(const char* p, size_t n) {
   return digits;
 }
 
-// A field of the picture the scan writes it with: `whole` positions of
-// blanks, an optional minus and digits (in that order), the point, then
-// `places` digits. The field list's plain road takes such a field whole and
-// stops at the byte after it.
-bool IsScanField(const char* p, size_t whole, size_t places) {
+// Eight bytes that are all digits: a byte below "0" sets its top bit when
+// "0" is taken off, a byte above "9" when 0x46 is added (a borrow or carry
+// between bytes comes only from a byte that fails already).
+bool AllDigitWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (((word + 0x4646464646464646ull) | (word - 0x3030303030303030ull)) & 0x8080808080808080ull) == 0;
+}
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The whole part of a field of the picture the scan writes it with: `whole`
+// positions of blanks, an optional minus and digits (in that order).
+bool IsWholePart(const char* p, size_t whole) {
   size_t i = 0;
   while (i < whole && p[i] == ' ') ++i;
   if (i < whole && p[i] == '-') ++i;
-  return AllDigits(p + i, whole - i) && p[whole] == '.' && AllDigits(p + whole + 1, places);
+  return AllDigits(p + i, whole - i);
 }
 
 // The tenths the elevation cut stands for: blanks, an optional minus, digits,
@@ -100,10 +110,16 @@ bool FieldValue(std::string_view field, double& value) {
   return !std::isinf(value);
 }
 
+// The line the scan writes: two fields of `whole` 4 and nine places and one
+// of `whole` 5 and one place, each followed by the point and its places,
+// with commas between and CR LF after. The field list's plain road takes
+// such a field whole and stops at the byte after it.
 bool IsScanLine(std::string_view line) {
   const char* const p = line.data();
-  return line.size() == KeptCellList::kLineBytes && p[14] == ',' && p[29] == ',' && p[37] == '\r' &&
-         p[38] == '\n' && IsScanField(p, 4, 9) && IsScanField(p + 15, 4, 9) && IsScanField(p + 30, 5, 1);
+  return line.size() == KeptCellList::kLineBytes && p[4] == '.' && p[14] == ',' && p[19] == '.' && p[29] == ',' &&
+         p[35] == '.' && p[37] == '\r' && p[38] == '\n' && AllDigitWord(p + 5) && IsDigit(p[13]) &&
+         AllDigitWord(p + 20) && IsDigit(p[28]) && IsDigit(p[36]) && IsWholePart(p, 4) && IsWholePart(p + 15, 4) &&
+         IsWholePart(p + 30, 5);
 }
 
 }  // namespace
@@ -112,7 +128,8 @@ bool IsScanLine(std::string_view line) {
 class KeptCellList::TextTable {
  public:
   using Convert = bool (*)(std::string_view text, double& value);
-  TextTable(Convert convert, uint32_t most) : convert_(convert), most_(most), slots_(2 * size_t{most}) {}
+  TextTable(Convert convert, uint32_t most)
+      : convert_(convert), most_(most), slots_(2 * size_t{most}), shift_(64 - std::countr_zero(slots_.size())) {}
 
   // The number of `text`, taking its value when it is new; false when the
   // table is full or the value would raise (`fresh` tells a new text).
@@ -123,7 +140,11 @@ class KeptCellList::TextTable {
   bool Find(std::string_view key, std::string_view text, uint32_t& number, bool& fresh) {
     const uint64_t lo = Word(key.data()), hi = Word(key.data() + key.size() - 8);
     const size_t mask = slots_.size() - 1;
-    size_t slot = static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> 32) & mask;
+    // The texts differ mostly in their last digits, the top bytes of `hi`:
+    // they are turned to the low half before the mixing, and the slot is
+    // taken from the product's top bits, which every bit of the key moves.
+    const uint64_t mixed = lo ^ std::rotl(hi * 0x9E3779B97F4A7C15ull, 32);
+    size_t slot = static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4Full) >> shift_);
     for (;; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
       if (s.number == 0) break;
@@ -153,6 +174,7 @@ class KeptCellList::TextTable {
   Convert convert_;
   uint32_t most_;
   std::vector<Slot> slots_;  // a power of two
+  int shift_;                // 64 - log2 of the slots
 };
 
 KeptCellList::KeptCellList() = default;
