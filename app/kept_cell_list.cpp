@@ -2,6 +2,7 @@
 #include "app/kept_cell_list.hpp"
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,7 @@ constexpr size_t kLineCharacters = 37;
 // The elevation field's tenths of a metre, "-999.9" to "9999.9" in the cut.
 constexpr int32_t kLowestTenths = -9999;
 constexpr int32_t kHighestTenths = 99999;
+constexpr int32_t kUnknownTenths = INT32_MIN;
 
 constexpr size_t kChunkBytes = size_t{1} << 20;
 // The lines take at most this many chunks: with the grid, the run stays
@@ -140,11 +142,7 @@ class KeptCellList::TextTable {
   bool Find(std::string_view key, std::string_view text, uint32_t& number, bool& fresh) {
     const uint64_t lo = Word(key.data()), hi = Word(key.data() + key.size() - 8);
     const size_t mask = slots_.size() - 1;
-    // The texts differ mostly in their last digits, the top bytes of `hi`:
-    // they are turned to the low half before the mixing, and the slot is
-    // taken from the product's top bits, which every bit of the key moves.
-    const uint64_t mixed = lo ^ std::rotl(hi * 0x9E3779B97F4A7C15ull, 32);
-    size_t slot = static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4Full) >> shift_);
+    size_t slot = SlotOf(lo, hi);
     for (;; slot = (slot + 1) & mask) {
       Slot& s = slots_[slot];
       if (s.number == 0) break;
@@ -164,9 +162,30 @@ class KeptCellList::TextTable {
     return true;
   }
 
+  // The number of a text met before; false for a new one.
+  bool Known(std::string_view key, uint32_t& number) const {
+    const uint64_t lo = Word(key.data()), hi = Word(key.data() + key.size() - 8);
+    for (size_t slot = SlotOf(lo, hi);; slot = (slot + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[slot];
+      if (s.number == 0) return false;
+      if (s.lo == lo && s.hi == hi) {
+        number = s.number - 1;
+        return true;
+      }
+    }
+  }
+
   std::vector<double> values;
 
  private:
+  // The texts differ mostly in their last digits, the top bytes of `hi`:
+  // they are turned to the low half before the mixing, and the slot is
+  // taken from the product's top bits, which every bit of the key moves.
+  size_t SlotOf(uint64_t lo, uint64_t hi) const {
+    const uint64_t mixed = lo ^ std::rotl(hi * 0x9E3779B97F4A7C15ull, 32);
+    return static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4Full) >> shift_);
+  }
+
   struct Slot {
     uint64_t lo = 0, hi = 0;
     uint32_t number = 0;  // 1 + the text's number; 0: free
@@ -175,6 +194,52 @@ class KeptCellList::TextTable {
   uint32_t most_;
   std::vector<Slot> slots_;  // a power of two
   int shift_;                // 64 - log2 of the slots
+};
+
+// The numbers a whole coordinate field has: its cut's among the cuts, and
+// its own among the fields. Both follow from the field's 14 bytes.
+class KeptCellList::FieldNumbers {
+ public:
+  FieldNumbers() : slots_(2 * size_t{kMostCoordinates}) {}
+
+  bool Find(const char* field, uint32_t& cut, uint32_t& whole) const {
+    const uint64_t lo = Word(field), hi = Word(field + 6);
+    for (size_t slot = SlotOf(lo, hi);; slot = (slot + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[slot];
+      if (s.whole == 0) return false;
+      if (s.lo == lo && s.hi == hi) {
+        cut = s.cut;
+        whole = s.whole - 1;
+        return true;
+      }
+    }
+  }
+
+  // A field not met before (there are never more of them than of the
+  // field table's texts).
+  void Put(const char* field, uint32_t cut, uint32_t whole) {
+    const uint64_t lo = Word(field), hi = Word(field + 6);
+    size_t slot = SlotOf(lo, hi);
+    while (slots_[slot].whole != 0) {
+      if (slots_[slot].lo == lo && slots_[slot].hi == hi) return;
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    slots_[slot] = {lo, hi, cut, whole + 1};
+  }
+
+ private:
+  static constexpr int kShift = 64 - std::countr_zero(2 * size_t{kMostCoordinates});
+  static size_t SlotOf(uint64_t lo, uint64_t hi) {
+    const uint64_t mixed = lo ^ std::rotl(hi * 0x9E3779B97F4A7C15ull, 32);
+    return static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4Full) >> kShift);
+  }
+
+  struct Slot {
+    uint64_t lo = 0, hi = 0;
+    uint32_t cut = 0;
+    uint32_t whole = 0;  // 1 + the field's number; 0: free
+  };
+  std::vector<Slot> slots_;
 };
 
 KeptCellList::KeptCellList() = default;
@@ -189,6 +254,9 @@ void KeptCellList::Start() {
   latitudeFields_ = std::make_unique<TextTable>(FieldValue, kMostCoordinates);
   elevationFields_ = std::make_unique<TextTable>(FieldValue, kMostElevations);
   readingFields_ = true;
+  longitudeNumbers_ = std::make_unique<FieldNumbers>();
+  latitudeNumbers_ = std::make_unique<FieldNumbers>();
+  elevationFieldTenths_.assign(kMostElevations, kUnknownTenths);
   elevations_.assign(kHighestTenths - kLowestTenths + 1, 0);
   elevationTexts_.assign(kHighestTenths - kLowestTenths + 1, 0);
 }
@@ -198,6 +266,9 @@ void KeptCellList::Stop() {
   count_ = 0;
   longitudes_.reset();
   latitudes_.reset();
+  longitudeNumbers_.reset();
+  latitudeNumbers_.reset();
+  std::vector<int32_t>().swap(elevationFieldTenths_);
   std::vector<double>().swap(elevations_);
   std::vector<uint64_t>().swap(elevationTexts_);
   std::vector<int16_t>().swap(rows_);
@@ -218,8 +289,14 @@ void KeptCellList::Release() {
 }
 
 bool KeptCellList::ReadFields(std::string_view line, double& x, double& y, double& h) {
-  if (!readingFields_ || !IsScanLine(line) || (PeekFloatFlags() & kX87CheckedFlags)) return false;
-  uint32_t longitude, latitude, elevation;
+  uint32_t longitude, latitude;
+  return ReadLine(line, IsScanLine(line), x, y, h, longitude, latitude);
+}
+
+bool KeptCellList::ReadLine(std::string_view line, bool shaped, double& x, double& y, double& h, uint32_t& longitude,
+                            uint32_t& latitude) {
+  if (!readingFields_ || !shaped || (PeekFloatFlags() & kX87CheckedFlags)) return false;
+  uint32_t elevation;
   bool freshLongitude = false, freshLatitude = false, freshElevation = false;
   if (!longitudeFields_->Find(line.substr(0, 14), longitude, freshLongitude) ||
       !latitudeFields_->Find(line.substr(15, 14), latitude, freshLatitude) ||
@@ -242,21 +319,61 @@ void KeptCellList::PutByte(uint8_t byte) { chunks_.back()[used_++] = byte; }
 uint8_t KeptCellList::TakeByte() { return chunks_[readChunk_][readAt_++]; }
 
 void KeptCellList::Add(std::string_view line) {
-  if (!keeping_) return;
+  uint32_t longitude, latitude;
+  AddLine(line, IsScanLine(line), longitude, latitude);
+}
+
+bool KeptCellList::AddAndReadFields(std::string_view line, double& x, double& y, double& h) {
+  const char* const p = line.data();
+  // A line whose three fields were all met before, on lines of the scan's
+  // shape, is of that shape itself when its separators are; it converts
+  // nothing and leaves the flags as they are, so what Add and ReadFields
+  // would do comes from the tables.
+  uint32_t longitude, longitudeField, latitude, latitudeField, elevation;
+  if (keeping_ && readingFields_ && line.size() == kLineBytes && p[14] == ',' && p[37] == '\r' && p[38] == '\n' &&
+      (PeekFloatFlags() & kX87CheckedFlags) == 0 && longitudeNumbers_->Find(p, longitude, longitudeField) &&
+      latitudeNumbers_->Find(p + 15, latitude, latitudeField) && elevationFields_->Known(line.substr(29, 8), elevation) &&
+      elevationFieldTenths_[elevation] != kUnknownTenths) {
+    PutLine(longitude, latitude, elevationFieldTenths_[elevation]);
+    x = longitudeFields_->values[longitudeField];
+    y = latitudeFields_->values[latitudeField];
+    h = elevationFields_->values[elevation];
+    return true;
+  }
+  const bool shaped = IsScanLine(line);
+  const bool added = AddLine(line, shaped, longitude, latitude);
+  if (!ReadLine(line, shaped, x, y, h, longitudeField, latitudeField)) return false;
+  int32_t tenths = 0;
+  if (added && ElevationTenths(line.substr(kElevationCut, kElevationCutBytes), tenths)) {
+    longitudeNumbers_->Put(p, longitude, longitudeField);
+    latitudeNumbers_->Put(p + 15, latitude, latitudeField);
+    // Only the elevation text first met for its tenths: another one is
+    // converted again by every line that has it.
+    if (elevationTexts_[static_cast<size_t>(tenths - kLowestTenths)] == Word(p + kElevationCut - 2) &&
+        elevationFields_->Known(line.substr(29, 8), elevation)) {
+      elevationFieldTenths_[elevation] = tenths;
+    }
+  }
+  return true;
+}
+
+bool KeptCellList::AddLine(std::string_view line, bool shaped, uint32_t& longitude, uint32_t& latitude) {
+  if (!keeping_) return false;
   const char* const p = line.data();
   int32_t tenths = 0;
-  if (!IsScanLine(line) || !ElevationTenths(line.substr(kElevationCut, kElevationCutBytes), tenths)) return Stop();
+  if (!shaped || !ElevationTenths(line.substr(kElevationCut, kElevationCutBytes), tenths)) return Stop(), false;
   static_assert(kElevationCut + kElevationCutBytes == kLineCharacters);
 
   // A new text's value is taken here; the flags must then show only what
   // these conversions did.
   const bool clean = (PeekFloatFlags() & kX87CheckedFlags) == 0;
-  uint32_t longitude = 0, latitude = 0;
+  longitude = 0;
+  latitude = 0;
   bool freshLongitude = false, freshLatitude = false;
   if (!clean || !longitudes_->Find(line.substr(kLongitudeCut, kLongitudeCutBytes), longitude, freshLongitude) ||
       !latitudes_->Find(line.substr(kLatitudeCut, kLatitudeCutBytes), latitude, freshLatitude)) {
     if (clean) ReadAndClearFloatFlags();
-    return Stop();
+    return Stop(), false;
   }
   bool fresh = freshLongitude || freshLatitude;
   const size_t at = static_cast<size_t>(tenths - kLowestTenths);
@@ -267,7 +384,7 @@ void KeptCellList::Add(std::string_view line) {
     double value;
     if (!StoredValue(line.substr(kElevationCut, kElevationCutBytes), value)) {
       ReadAndClearFloatFlags();
-      return Stop();
+      return Stop(), false;
     }
     fresh = true;
     if (elevationTexts_[at] == 0) {
@@ -275,13 +392,16 @@ void KeptCellList::Add(std::string_view line) {
       elevationTexts_[at] = text;
     } else if (std::memcmp(&elevations_[at], &value, sizeof value) != 0) {
       ReadAndClearFloatFlags();
-      return Stop();
+      return Stop(), false;
     }
   }
-  if (fresh && (ReadAndClearFloatFlags() & kX87CheckedFlags)) return Stop();
+  if (fresh && (ReadAndClearFloatFlags() & kX87CheckedFlags)) return Stop(), false;
+  return PutLine(longitude, latitude, tenths);
+}
 
+bool KeptCellList::PutLine(uint32_t longitude, uint32_t latitude, int32_t tenths) {
   if (chunks_.empty() || used_ > kChunkBytes - kMostBytesALine) {
-    if (chunks_.size() == kMostChunks) return Stop();
+    if (chunks_.size() == kMostChunks) return Stop(), false;
     chunks_.push_back(std::make_unique<uint8_t[]>(kChunkBytes));
     used_ = 0;
   }
@@ -311,6 +431,7 @@ void KeptCellList::Add(std::string_view line) {
   lastLatitude_ = latitude;
   lastTenths_ = tenths;
   ++count_;
+  return true;
 }
 
 bool KeptCellList::Prepare(const DataExtent& extent, double latStep, double lonStep, double addend) {

@@ -60,6 +60,9 @@ class KeptCellList {
   // field list gives: the statement then reads the line itself.
   bool ReadFields(std::string_view line, double& x, double& y, double& h);
 
+  // Add, then ReadFields, on the same line: the extent scan's statement.
+  bool AddAndReadFields(std::string_view line, double& x, double& y, double& h);
+
   // Once the extent is known: the grid row of every latitude and the column
   // of every longitude kept, as the assembly counts them ((value - least) /
   // step + addend, stored in 16 bits). False (and nothing kept any more) when
@@ -82,7 +85,16 @@ class KeptCellList {
  private:
   struct Text;
   class TextTable;
+  class FieldNumbers;
 
+  // Add and ReadFields on a line whose shape is known, giving the numbers of
+  // its longitude and latitude (the cuts' for AddLine, the fields' for
+  // ReadLine); AddLine is false when the line is not kept.
+  bool AddLine(std::string_view line, bool shaped, uint32_t& longitude, uint32_t& latitude);
+  bool ReadLine(std::string_view line, bool shaped, double& x, double& y, double& h, uint32_t& longitude,
+                uint32_t& latitude);
+  // The line's tag and what does not follow from the line before.
+  bool PutLine(uint32_t longitude, uint32_t latitude, int32_t tenths);
   void Stop();  // no more keeping; the field values stay
   void PutByte(uint8_t byte);
   uint8_t TakeByte();
@@ -92,6 +104,11 @@ class KeptCellList {
   std::unique_ptr<TextTable> longitudes_, latitudes_;
   // The whole fields, by the values the field list gives them.
   std::unique_ptr<TextTable> longitudeFields_, latitudeFields_, elevationFields_;
+  // Both numbers of each coordinate field met, while keeping and reading.
+  std::unique_ptr<FieldNumbers> longitudeNumbers_, latitudeNumbers_;
+  // The tenths of each whole elevation field met, by its number, where its
+  // text is the one first met for them (else unknown).
+  std::vector<int32_t> elevationFieldTenths_;
   bool readingFields_ = false;
   // Elevations by tenths of a metre from the lowest the field holds:
   // the value and the text first met for it.

@@ -110,8 +110,7 @@ void ScanDataExtent(ConversionState& run) {
     Statement(136, [&] {
       SelectFileInput(InputStatement::FieldList, run_channel::kCellListIn);
       const std::string_view line = PeekFileInput(KeptCellList::kLineBytes);
-      run.keptCells.Add(line);
-      if (run.keptCells.ReadFields(line, run.x, run.y, run.h)) {
+      if (run.keptCells.AddAndReadFields(line, run.x, run.y, run.h)) {
         SkipFileInput(line.size());
       } else {
         ReadFieldList({run.x, run.y, run.h});

@@ -27,7 +27,7 @@ TEST_F(KeptCellListTest, KeepsOnlyLinesOfTheScansShape) {
       {0, '-', true},   {0, '1', true},  {2, '-', false}, {5, ':', false}, {9, '/', false},
       {12, ':', false}, {13, '/', false}, {20, '/', false}, {27, ':', false}, {28, ':', false},
       {31, '-', true},  {36, ':', false}, {4, ',', false}, {14, '.', false}, {37, '\n', false},
-      {16, 'x', false}, {31, '0', true},
+      {16, 'x', false}, {31, '0', true}, {29, ';', false}, {38, '\r', false}, {14, ';', false},
   };
   KeptCellList list;
   {
@@ -41,11 +41,18 @@ TEST_F(KeptCellListTest, KeepsOnlyLinesOfTheScansShape) {
     SCOPED_TRACE(c.at);
     std::string line = kLine;
     line[c.at] = c.byte;
+    double x = 0, y = 0, h = 0;
     list.Start();
     list.Add(line);
     EXPECT_EQ(c.kept, list.keeping());
-    double x = 0, y = 0, h = 0;
     EXPECT_EQ(c.kept, list.ReadFields(line, x, y, h));
+    // After the line as the scan writes it, whose fields the changed line
+    // may share.
+    list.Start();
+    EXPECT_TRUE(list.AddAndReadFields(kLine, x, y, h));
+    EXPECT_EQ(c.kept, list.AddAndReadFields(line, x, y, h));
+    EXPECT_EQ(c.kept, list.keeping());
+    EXPECT_EQ(c.kept ? 2u : 0u, list.count());
   }
 }
 
