@@ -564,6 +564,25 @@ bool NumericValueOfTextBy(std::string_view text, TypedValue& result) {
                       (first == '.' && IsDigit(next));
   if (!starts) return true;
 
+  if constexpr (kPlainRoad) {
+    // Up to nine digits, a minus before them, and the end, a blank or a
+    // string end byte after them: an exact integer, Int16 where it fits and
+    // Int32 otherwise, as the scan below chooses for it. "-0" is left to it.
+    const bool negative = first == '-';
+    size_t k = i + (negative ? 1 : 0);
+    const size_t digitsEnd = k + 10 < n ? k + 10 : n;
+    uint32_t magnitude = 0;
+    const size_t digitsStart = k;
+    while (k < digitsEnd && IsDigit(s[k])) magnitude = magnitude * 10 + static_cast<uint32_t>(s[k++] - '0');
+    const size_t digits = k - digitsStart;
+    if (digits > 0 && digits <= 9 && (k == n || s[k] == ' ' || s[k] == '\0') && !(negative && magnitude == 0)) {
+      const int32_t value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+      result.kind = value >= -32768 && value <= 32767 ? NumericKind::Int16 : NumericKind::Int32;
+      result.value = value;
+      return true;
+    }
+  }
+
   // The number ends at the first blank (or string end byte): "12 34" is 12.
   // A plain number that ends there is scanned once.
   size_t position = i;
