@@ -188,7 +188,7 @@ void Release(std::string& buffer) {
 // the target's line state, then one write with the state it leaves.
 [[gnu::noinline]] void EmitGeneralItem(PictureStatement& s, NumericKind kind, const Extended& value,
                                        ItemSeparator separator, uint32_t base) {
-  OutputTarget& target = *s.target;
+  const OutputTarget& target = *s.target;
   const std::string_view picture = PictureText(s);
   size_t position = s.picture.position.value_or(0);
 
@@ -233,7 +233,7 @@ PictureItemSite PictureItemSiteFor(NumericKind kind) {
   return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
 }
 
-void BeginPictureLookingUp(OutputTarget& target, std::string_view picture) {
+void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture) {
   g_statement.target = &target;
   g_statement.picture.position = 0;
   g_statement.plannedFile = false;
