@@ -94,7 +94,7 @@ std::string_view PictureText(const PictureStatement& s) {
 }
 
 // The planned field that starts at `position`, or nullptr.
-const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
+PlannedField* PlannedFieldAt(PicturePlan& plan, size_t position) {
   for (size_t i = 0; i < plan.fieldCount; ++i) {
     if (plan.fields[i].start == position) return &plan.fields[i];
   }
@@ -121,14 +121,15 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
 // forward; a Double item is taken to double once and stays in a register.
 inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
                                        const Extended& value, ItemSeparator separator, uint32_t base) {
-  const PicturePlan& plan = s.current->plan;
+  PicturePlan& plan = s.current->plan;
   if (plan.oneField) {
     // Every item starts the picture again and is the field's text alone.
     ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
     if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
-    const PictureField& field = plan.fields[0].field;
-    size_t length = kind == NumericKind::Double ? FormatPlainFixedDouble(static_cast<double>(value), field, space.bytes)
-                                                : FormatPlainFixedField(value, kind, field, space.bytes);
+    PlannedField& only = plan.fields[0];
+    size_t length = kind == NumericKind::Double
+                        ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, space.bytes)
+                        : FormatPlainFixedField(value, kind, only.field, space.bytes);
     FileState& state = *slot.state;
     if (separator == ItemSeparator::EndOfStatement) {
       std::memcpy(space.bytes + length, "\r\n", 2);
@@ -144,7 +145,7 @@ inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind 
   const std::optional<size_t>& position = s.picture.position;
   // The plan's own walk leaves the position at a field's start or at none.
   const bool fromStart = !position.has_value() || *position == 0;
-  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *position);
+  PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *position);
   if (f == nullptr) std::abort();  // a position the plan's own walk never leaves
   ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
   if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
@@ -153,7 +154,7 @@ inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind 
   if (!f->plain) {
     o += FormatWithPicture(value, kind, f->field, o);
   } else if (kind == NumericKind::Double) {
-    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
+    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, f->memo, o);
   } else {
     o += FormatPlainFixedField(value, kind, f->field, o);
   }
