@@ -119,29 +119,33 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
 // The value comes by reference: an extended value copied from call to call
 // is stored in ten bytes and read back in eight, which the processor cannot
 // forward; a Double item is taken to double once and stays in a register.
-inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
+inline void EmitOneFieldItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind, const Extended& value,
+                             ItemSeparator separator, uint32_t base) {
+  // Every item starts the picture again and is the field's text alone.
+  PicturePlan& plan = s.current->plan;
+  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+  PlannedField& only = plan.fields[0];
+  size_t length = kind == NumericKind::Double
+                      ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, space.bytes)
+                      : FormatPlainFixedField(value, kind, only.field, space.bytes);
+  FileState& state = *slot.state;
+  if (separator == ItemSeparator::EndOfStatement) {
+    std::memcpy(space.bytes + length, "\r\n", 2);
+    length += 2;
+    state.outputColumn = 0;
+  } else {
+    state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
+  }
+  s.picture.position.reset();
+  EndChannelItem(slot, space, length, base + 3);
+}
+
+// Any other planned picture (out of line, so that the one-field road above
+// stays short in the item's entry).
+[[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
                                        const Extended& value, ItemSeparator separator, uint32_t base) {
   PicturePlan& plan = s.current->plan;
-  if (plan.oneField) {
-    // Every item starts the picture again and is the field's text alone.
-    ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
-    if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
-    PlannedField& only = plan.fields[0];
-    size_t length = kind == NumericKind::Double
-                        ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, space.bytes)
-                        : FormatPlainFixedField(value, kind, only.field, space.bytes);
-    FileState& state = *slot.state;
-    if (separator == ItemSeparator::EndOfStatement) {
-      std::memcpy(space.bytes + length, "\r\n", 2);
-      length += 2;
-      state.outputColumn = 0;
-    } else {
-      state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
-    }
-    s.picture.position.reset();
-    EndChannelItem(slot, space, length, base + 3);
-    return;
-  }
   const std::optional<size_t>& position = s.picture.position;
   // The plan's own walk leaves the position at a field's start or at none.
   const bool fromStart = !position.has_value() || *position == 0;
@@ -259,7 +263,11 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   const uint32_t base = SiteBase(site);
   if (s.plannedFile) {
     if (ChannelSlot* slot = ReadyFileSlot()) {
-      EmitPlannedItem(s, *slot, kind, value, separator, base);
+      if (s.current->plan.oneField) {
+        EmitOneFieldItem(s, *slot, kind, value, separator, base);
+      } else {
+        EmitPlannedItem(s, *slot, kind, value, separator, base);
+      }
       return;
     }
   }
