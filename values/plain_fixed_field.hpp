@@ -33,11 +33,11 @@ size_t FormatPlainFixedDouble(double value, const PictureField& field, char* out
 // the same. Only texts of up to kTextBytes bytes are kept; every text of the
 // short road in one field has the same length.
 struct PlainTextMemo {
-  static constexpr size_t kEntries = 4;
+  static constexpr size_t kEntries = 8;
   static constexpr size_t kTextBytes = 16;
   // A NaN's bits: the short road never writes a NaN, so no entry matches it.
   static constexpr uint64_t kNoValue = ~uint64_t{0};
-  uint64_t bits[kEntries] = {kNoValue, kNoValue, kNoValue, kNoValue};
+  uint64_t bits[kEntries] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
   char texts[kEntries][kTextBytes] = {};
   uint8_t length = 0;
   uint8_t next = 0;  // the entry the next text replaces, round and round
