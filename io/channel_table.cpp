@@ -50,11 +50,10 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 }  // namespace
 
-ChannelSlot* BoundSlot(uint16_t fileNumber) {
-  if (fileNumber == 0 || fileNumber > kHighestFileNumber) return nullptr;
-  int16_t index = TheTable().fileNumberMap[fileNumber];
-  return index == kUnbound ? nullptr : &TheTable().slots[static_cast<size_t>(index)];
-}
+namespace channel_table_state {
+ChannelSlot* const slots = g_table.slots.data();
+const int16_t* const fileNumberMap = g_table.fileNumberMap.data();
+}  // namespace channel_table_state
 
 ChannelSlot& ChannelSlotAt(size_t index) { return TheTable().slots[index]; }
 

@@ -107,7 +107,18 @@ struct ChannelSlot {
 };
 
 // The slot bound to `fileNumber`, or nullptr (also for numbers outside 1..255).
-ChannelSlot* BoundSlot(uint16_t fileNumber);
+// (Inline: every output and input statement asks it. The table stays in
+// channel_table.cpp; these constants point into it.)
+namespace channel_table_state {
+extern ChannelSlot* const slots;             // kChannelSlotCount slots
+extern const int16_t* const fileNumberMap;  // by file number 0..255; -1: unbound
+}  // namespace channel_table_state
+
+inline ChannelSlot* BoundSlot(uint16_t fileNumber) {
+  if (fileNumber == 0 || fileNumber > kHighestFileNumber) return nullptr;
+  const int16_t index = channel_table_state::fileNumberMap[fileNumber];
+  return index < 0 ? nullptr : &channel_table_state::slots[static_cast<size_t>(index)];
+}
 
 // A slot of the table by index 0..270 (tests and diagnostics).
 ChannelSlot& ChannelSlotAt(size_t index);

@@ -49,7 +49,7 @@ struct PictureKept {
 // The picture statement under way, and the kept pictures.
 struct PictureStatementState {
   static constexpr size_t kKeptPictures = 8;
-  OutputTarget* target = nullptr;
+  const OutputTarget* target = nullptr;
   PictureFormat picture;
   std::string text;  // the current item's bytes
   PictureKept kept[kKeptPictures];
@@ -103,7 +103,7 @@ struct IoState {
   std::chrono::steady_clock::time_point (*outputClock)() = nullptr;  // `OutputClock`; nullptr: steady_clock
 
   // output_target.cpp
-  OutputTarget* currentTarget = nullptr;  // nullptr: the console target
+  const OutputTarget* currentTarget = nullptr;  // nullptr: the console target
   ChannelSlot* fileTargetSlot = nullptr;  // the slot the file target is selected on
   bool currentIsFile = false;             // the current target is the file target
 

@@ -47,10 +47,9 @@ size_t ExpansionLimit(size_t count) { return std::max<size_t>(512, 2 * count); }
 // Numbers and ordinary strings fit the fixed part; only long strings need
 // the grown one, which is then kept for the next long string.
 constexpr size_t kFixedItemBuffer = 8192;
-auto& g_fixedItemBuffer = g_ioState.scratch.fixedItem;
 std::unique_ptr<char[]>& g_grownItemBuffer = g_ioState.scratch.grownItem;
 size_t& g_grownCapacity = g_ioState.scratch.grownCapacity;
-static_assert(sizeof(g_fixedItemBuffer) == kFixedItemBuffer);
+static_assert(sizeof(g_ioState.scratch.fixedItem) == kFixedItemBuffer);
 
 }  // namespace
 
@@ -130,8 +129,7 @@ ConsoleLayout LayOutConsoleItem(uint16_t column, uint16_t width, const char* byt
   return layout;
 }
 
-char* ItemBuffer(size_t capacity) {
-  if (capacity <= kFixedItemBuffer) return g_fixedItemBuffer;
+char* GrownItemBuffer(size_t capacity) {
   if (capacity > g_grownCapacity) {
     g_grownItemBuffer.reset();
     g_grownCapacity = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "io/channel_table.hpp"
+#include "io/io_state_data.hpp"
 #include "values/item_separator.hpp"
 
 namespace dovrelt {
@@ -46,8 +47,9 @@ ConsoleLayout LayOutConsoleItem(uint16_t column, uint16_t width, const char* byt
                                 ItemSeparator separator, char* out);
 
 // A buffer of at least `capacity` bytes for one item, kept from item to item
-// (it only grows). nullptr when the memory cannot be had.
-char* ItemBuffer(size_t capacity);
+// (it only grows). nullptr when the memory cannot be had. (Inline: an item
+// on an unbuffered channel asks it; most fit the fixed part.)
+inline char* ItemBuffer(size_t capacity);
 
 // `WriteToChannel` for a file slot: one write at the channel's position.
 // Raises 51 for a channel that cannot be written, and the translated
@@ -58,5 +60,15 @@ void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t
 // `WriteToChannel` for the console: the bytes in one `ConsoleWrite`. Raises
 // 1000 at `location` when there is no console.
 void WriteToConsole(const char* bytes, size_t count, uint32_t location);
+
+// ---- inline -----------------------------------------------------------------
+
+// ItemBuffer beyond the fixed part: the grown buffer (out of line).
+char* GrownItemBuffer(size_t capacity);
+
+inline char* ItemBuffer(size_t capacity) {
+  IoScratch& scratch = g_ioState.scratch;
+  return capacity <= sizeof scratch.fixedItem ? scratch.fixedItem : GrownItemBuffer(capacity);
+}
 
 }  // namespace dovrelt

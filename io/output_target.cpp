@@ -17,11 +17,11 @@ class FileTarget final : public OutputTarget {
  public:
   // The target holds nothing itself: the slot it is selected on is in
   // `IoState`, where the inline accessors of the header read it too.
-  void Select(ChannelSlot* slot) { g_ioState.fileTargetSlot = slot; }
+  static void Select(ChannelSlot* slot) { g_ioState.fileTargetSlot = slot; }
   bool IsConsole() const override { return false; }
 
   void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
-                      uint32_t writeLocation) override {
+                      uint32_t writeLocation) const override {
     FileState& state = State(layoutLocation);
     char* buffer = ItemBuffer(count + kMaxSeparatorBytes);
     if (buffer == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, layoutLocation);
@@ -29,19 +29,19 @@ class FileTarget final : public OutputTarget {
     WriteToChannel(*g_ioState.fileTargetSlot, buffer, length, writeLocation);
   }
 
-  LineState ReadLineState(uint32_t location) override {
+  LineState ReadLineState(uint32_t location) const override {
     FileState& state = State(location);
     return LineState{state.outputColumn, state.lineWidth};
   }
 
-  void WriteWithLineState(LineState line, const char* bytes, size_t count, uint32_t location) override {
+  void WriteWithLineState(LineState line, const char* bytes, size_t count, uint32_t location) const override {
     State(location).outputColumn = line.column;
     WriteToChannel(*g_ioState.fileTargetSlot, bytes, count, location);
   }
 
  private:
   // A channel closed since the statement selected it has no state to read.
-  FileState& State(uint32_t location) {
+  static FileState& State(uint32_t location) {
     ChannelSlot* slot = g_ioState.fileTargetSlot;
     if (slot == nullptr || !slot->state) RaiseRuntimeError(error_code::kInternalFailure, location);
     return *slot->state;
@@ -53,7 +53,7 @@ class ConsoleTarget final : public OutputTarget {
   bool IsConsole() const override { return true; }
 
   void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator, uint32_t layoutLocation,
-                      uint32_t writeLocation) override {
+                      uint32_t writeLocation) const override {
     ConsolePort& port = Port(writeLocation);
     char* buffer = ItemBuffer(ConsoleItemCapacity(count));
     if (buffer == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, layoutLocation);
@@ -63,11 +63,11 @@ class ConsoleTarget final : public OutputTarget {
     if (layout.length) port.Write(buffer, layout.length);
   }
 
-  LineState ReadLineState(uint32_t location) override {
+  LineState ReadLineState(uint32_t location) const override {
     return LineState{Port(location).CursorColumn(), ConsolePrintWidth};
   }
 
-  void WriteWithLineState(LineState, const char* bytes, size_t count, uint32_t location) override {
+  void WriteWithLineState(LineState, const char* bytes, size_t count, uint32_t location) const override {
     ConsolePort& port = Port(location);
     if (count) port.Write(bytes, count);
   }
@@ -84,23 +84,24 @@ class ConsoleTarget final : public OutputTarget {
 class DeviceTarget final : public OutputTarget {
  public:
   bool IsConsole() const override { return false; }
-  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t writeLocation) override {
+  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t writeLocation) const override {
     RaiseRuntimeError(error_code::kBadFileMode, writeLocation);
   }
-  LineState ReadLineState(uint32_t) override { return LineState{}; }
-  void WriteWithLineState(LineState, const char*, size_t, uint32_t location) override {
+  LineState ReadLineState(uint32_t) const override { return LineState{}; }
+  void WriteWithLineState(LineState, const char*, size_t, uint32_t location) const override {
     RaiseRuntimeError(error_code::kBadFileMode, location);
   }
 };
 
-FileTarget g_fileTarget;
-ConsoleTarget g_consoleTarget;
-DeviceTarget g_deviceTarget;
-OutputTarget*& g_current = g_ioState.currentTarget;
+// Constants: the targets hold nothing (see output_target.hpp).
+constinit const FileTarget g_fileTarget;
+constinit const ConsoleTarget g_consoleTarget;
+constinit const DeviceTarget g_deviceTarget;
+const OutputTarget*& g_current = g_ioState.currentTarget;
 
-OutputTarget& Current() { return g_current ? *g_current : g_consoleTarget; }
+const OutputTarget& Current() { return g_current ? *g_current : g_consoleTarget; }
 
-void MakeCurrent(OutputTarget* target) {
+void MakeCurrent(const OutputTarget* target) {
   g_current = target;
   g_ioState.currentIsFile = target == &g_fileTarget;
 }
@@ -108,10 +109,10 @@ void MakeCurrent(OutputTarget* target) {
 }  // namespace
 
 namespace output_target_state {
-OutputTarget* const fileTarget = &g_fileTarget;
+const OutputTarget* const fileTarget = &g_fileTarget;
 }  // namespace output_target_state
 
-OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
+const OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation) {
   ConsolePort* port = CurrentConsolePort();
   if (port == nullptr) RaiseRuntimeError(error_code::kNoConsoleWindow, unknownLocation);
   switch (port->CheckWindow()) {
@@ -123,12 +124,12 @@ OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocatio
   return g_consoleTarget;
 }
 
-OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
+const OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
   if (fileNumber == 0 || fileNumber > kHighestFileNumber) RaiseRuntimeError(error_code::kBadFileNumber, rangeLocation);
   ChannelSlot* slot = BoundSlot(fileNumber);
   if (slot == nullptr) RaiseRuntimeError(error_code::kFileNotOpen, unboundLocation);
   if (slot->IsFile()) {
-    g_fileTarget.Select(slot);
+    FileTarget::Select(slot);
     MakeCurrent(&g_fileTarget);
   } else if (slot->device == DeviceKind::Screen) {
     MakeCurrent(&g_consoleTarget);
@@ -138,12 +139,12 @@ OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocat
   return Current();
 }
 
-OutputTarget& CurrentOutputTarget() { return Current(); }
+const OutputTarget& CurrentOutputTarget() { return Current(); }
 
 
 
 void ResetOutputTarget() {
-  g_fileTarget.Select(nullptr);
+  FileTarget::Select(nullptr);
   MakeCurrent(&g_consoleTarget);
 }
 

@@ -13,6 +13,9 @@
 
 namespace dovrelt {
 
+// A target holds nothing of its own: what it acts on (the file slot it is
+// selected on, the console port) is in `IoState`, so the targets are
+// constants and every member is const.
 class OutputTarget {
  public:
   virtual ~OutputTarget() = default;
@@ -23,21 +26,21 @@ class OutputTarget {
   // fit) and writes the result with one write. A layout failure raises at
   // `layoutLocation`, a write failure at `writeLocation`.
   virtual void LayOutAndWrite(const char* bytes, size_t count, ItemSeparator separator,
-                              uint32_t layoutLocation, uint32_t writeLocation) = 0;
+                              uint32_t layoutLocation, uint32_t writeLocation) const = 0;
 
   // Picture items: the line state before the item (failure raises at
   // `location`), and the finished text with the state after it, written with
   // one write (failure raises at `location`).
-  virtual LineState ReadLineState(uint32_t location) = 0;
-  virtual void WriteWithLineState(LineState state, const char* bytes, size_t count, uint32_t location) = 0;
+  virtual LineState ReadLineState(uint32_t location) const = 0;
+  virtual void WriteWithLineState(LineState state, const char* bytes, size_t count, uint32_t location) const = 0;
 };
 
 // Resolving a statement's target. They raise the selection errors at the
 // locations given (console: window unknown / gone; file: number outside
 // 1..255 / not bound) and make the result the current output target.
-OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation);
-inline OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
-OutputTarget& CurrentOutputTarget();
+const OutputTarget& SelectConsoleOutput(uint32_t unknownLocation, uint32_t goneLocation);
+inline const OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
+const OutputTarget& CurrentOutputTarget();
 
 // The item producers' direct road to a file: the slot behind `target` (or
 // behind the current target) when it is a file channel whose state can be
@@ -46,7 +49,7 @@ OutputTarget& CurrentOutputTarget();
 // (Inline: they are asked once per item; the state behind them is in
 // `IoState`, and output_target.cpp alone changes it.)
 namespace output_target_state {
-extern OutputTarget* const fileTarget;  // the one file target
+extern const OutputTarget* const fileTarget;  // the one file target
 }  // namespace output_target_state
 
 inline ChannelSlot* ReadyFileSlot() {
@@ -65,9 +68,9 @@ void ResetOutputTarget();
 
 // Every case of SelectFileOutput; the inline part takes the usual one, a
 // number bound to a file.
-OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
+const OutputTarget& SelectFileOutputOfAnyKind(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation);
 
-inline OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
+inline const OutputTarget& SelectFileOutput(uint16_t fileNumber, uint32_t rangeLocation, uint32_t unboundLocation) {
   // BoundSlot gives nullptr for a number outside 1..255 as well.
   ChannelSlot* slot = BoundSlot(fileNumber);
   if (slot == nullptr || !slot->IsFile()) [[unlikely]]

@@ -94,7 +94,7 @@ std::string_view PictureText(const PictureStatement& s) {
 }
 
 // The planned field that starts at `position`, or nullptr.
-const PlannedField* PlannedFieldAt(const PicturePlan& plan, size_t position) {
+PlannedField* PlannedFieldAt(PicturePlan& plan, size_t position) {
   for (size_t i = 0; i < plan.fieldCount; ++i) {
     if (plan.fields[i].start == position) return &plan.fields[i];
   }
@@ -119,32 +119,37 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
 // The value comes by reference: an extended value copied from call to call
 // is stored in ten bytes and read back in eight, which the processor cannot
 // forward; a Double item is taken to double once and stays in a register.
-inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
-                                       const Extended& value, ItemSeparator separator, uint32_t base) {
-  const PicturePlan& plan = s.current->plan;
-  if (plan.oneField) {
-    // Every item starts the picture again and is the field's text alone.
-    ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
-    if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
-    const PictureField& field = plan.fields[0].field;
-    size_t length = kind == NumericKind::Double ? FormatPlainFixedDouble(static_cast<double>(value), field, space.bytes)
-                                                : FormatPlainFixedField(value, kind, field, space.bytes);
-    FileState& state = *slot.state;
-    if (separator == ItemSeparator::EndOfStatement) {
-      std::memcpy(space.bytes + length, "\r\n", 2);
-      length += 2;
-      state.outputColumn = 0;
-    } else {
-      state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
-    }
-    s.picture.position.reset();
-    EndChannelItem(slot, space, length, base + 3);
-    return;
+inline void EmitOneFieldItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind, const Extended& value,
+                             ItemSeparator separator, uint32_t base) {
+  // Every item starts the picture again and is the field's text alone.
+  PicturePlan& plan = s.current->plan;
+  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+  PlannedField& only = plan.fields[0];
+  size_t length = kind == NumericKind::Double
+                      ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, space.bytes)
+                      : FormatPlainFixedField(value, kind, only.field, space.bytes);
+  FileState& state = *slot.state;
+  if (separator == ItemSeparator::EndOfStatement) {
+    std::memcpy(space.bytes + length, "\r\n", 2);
+    length += 2;
+    state.outputColumn = 0;
+  } else {
+    state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
   }
+  s.picture.position.reset();
+  EndChannelItem(slot, space, length, base + 3);
+}
+
+// Any other planned picture (out of line, so that the one-field road above
+// stays short in the item's entry).
+[[gnu::noinline]] void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind,
+                                       const Extended& value, ItemSeparator separator, uint32_t base) {
+  PicturePlan& plan = s.current->plan;
   const std::optional<size_t>& position = s.picture.position;
   // The plan's own walk leaves the position at a field's start or at none.
   const bool fromStart = !position.has_value() || *position == 0;
-  const PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *position);
+  PlannedField* f = fromStart ? &plan.fields[0] : PlannedFieldAt(plan, *position);
   if (f == nullptr) std::abort();  // a position the plan's own walk never leaves
   ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
   if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
@@ -153,7 +158,7 @@ inline void EmitPlannedItem(PictureStatement& s, ChannelSlot& slot, NumericKind 
   if (!f->plain) {
     o += FormatWithPicture(value, kind, f->field, o);
   } else if (kind == NumericKind::Double) {
-    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, o);
+    o += FormatPlainFixedDouble(static_cast<double>(value), f->field, f->memo, o);
   } else {
     o += FormatPlainFixedField(value, kind, f->field, o);
   }
@@ -188,7 +193,7 @@ void Release(std::string& buffer) {
 // the target's line state, then one write with the state it leaves.
 [[gnu::noinline]] void EmitGeneralItem(PictureStatement& s, NumericKind kind, const Extended& value,
                                        ItemSeparator separator, uint32_t base) {
-  OutputTarget& target = *s.target;
+  const OutputTarget& target = *s.target;
   const std::string_view picture = PictureText(s);
   size_t position = s.picture.position.value_or(0);
 
@@ -233,7 +238,7 @@ PictureItemSite PictureItemSiteFor(NumericKind kind) {
   return kind == NumericKind::Int16 ? PictureItemSite::Int16Item : PictureItemSite::DoubleVariable;
 }
 
-void BeginPictureLookingUp(OutputTarget& target, std::string_view picture) {
+void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture) {
   g_statement.target = &target;
   g_statement.picture.position = 0;
   g_statement.plannedFile = false;
@@ -258,7 +263,11 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
   const uint32_t base = SiteBase(site);
   if (s.plannedFile) {
     if (ChannelSlot* slot = ReadyFileSlot()) {
-      EmitPlannedItem(s, *slot, kind, value, separator, base);
+      if (s.current->plan.oneField) {
+        EmitOneFieldItem(s, *slot, kind, value, separator, base);
+      } else {
+        EmitPlannedItem(s, *slot, kind, value, separator, base);
+      }
       return;
     }
   }

@@ -41,7 +41,7 @@ PictureItemSite PictureItemSiteFor(NumericKind kind);
 // Starts a formatted-output statement on `target` with its own copy of
 // `picture`, positioned at the start. Memory exhaustion raises 7 at 0x6103
 // (console) or 0x6203 (file).
-inline void BeginPicture(OutputTarget& target, std::string_view picture);
+inline void BeginPicture(const OutputTarget& target, std::string_view picture);
 
 // Formats one number with the next field of the picture and writes it. Raises
 // 5 when no numeric field is left to reach and 13 when the next field is a
@@ -57,7 +57,7 @@ inline void EndPicture();
 // ---- inline: a statement that repeats the picture of the one before -----------
 
 // BeginPicture with the picture looked up among the kept ones (or copied).
-void BeginPictureLookingUp(OutputTarget& target, std::string_view picture);
+void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture);
 // EndPicture's release of the buffers the general road or a long picture used.
 void ReleasePictureBuffers();
 
@@ -75,7 +75,7 @@ inline bool SamePictureText(const std::string& kept, std::string_view picture) {
   return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
 }
 
-inline void BeginPicture(OutputTarget& target, std::string_view picture) {
+inline void BeginPicture(const OutputTarget& target, std::string_view picture) {
   PictureStatementState& s = g_ioState.picture;
   // The picture found last is the one used last: nothing to bump.
   PictureKept* found = s.lastFound;

@@ -19,8 +19,8 @@ namespace dovrelt {
 // The first step of an output statement: its target, with the locations of
 // that step (the console: 1000 at 0x5201 when it cannot be found, 0x5202
 // when its window is gone; a file: 50 at 0x5301, 57 at 0x5302).
-inline OutputTarget& SelectConsoleOutput() { return SelectConsoleOutput(kPrintConsoleUnknown, kPrintConsoleGone); }
-inline OutputTarget& SelectFileOutput(uint16_t fileNumber) { return SelectFileOutput(fileNumber, kPrintFileNumberRange, kPrintFileUnbound); }
+inline const OutputTarget& SelectConsoleOutput() { return SelectConsoleOutput(kPrintConsoleUnknown, kPrintConsoleGone); }
+inline const OutputTarget& SelectFileOutput(uint16_t fileNumber) { return SelectFileOutput(fileNumber, kPrintFileNumberRange, kPrintFileUnbound); }
 
 // A `Double` value is the result of an expression and is rounded to double
 // first; the other kinds arrive as their stored values.

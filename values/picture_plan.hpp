@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "values/picture_format.hpp"
+#include "values/plain_fixed_field.hpp"
 
 namespace dovrelt {
 
@@ -29,6 +30,7 @@ struct PlannedField {
   uint8_t literalStart = 0;  // the literal after it, in PicturePlan::literals
   uint8_t literalLength = 0;
   bool last = false;         // the literal after it runs to the end of the picture
+  PlainTextMemo memo;        // the field's last Double texts (a plain field only)
 };
 
 struct PicturePlan {

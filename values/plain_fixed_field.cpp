@@ -191,13 +191,37 @@ inline bool RoundDoubleAtPlaces(double magnitude, int places, uint64_t* scaled) 
   return true;
 }
 
-size_t FormatPlainFixedDouble(double v, const PictureField& f, char* out) {
+namespace {
+
+// The short road's text of a double, or 0 when the general engine must write it.
+inline size_t PlainDoubleText(double v, const PictureField& f, char* out) {
   const bool negative = v < 0;  // a zero of either sign is positive
   uint64_t scaled = 0;
   if (v == 0 || RoundDoubleAtPlaces(negative ? -v : v, f.decimalPlaces, &scaled)) {
-    if (const size_t length = kWriters.byPlaces[f.decimalPlaces](scaled, negative, f, out)) return length;
+    return kWriters.byPlaces[f.decimalPlaces](scaled, negative, f, out);
   }
+  return 0;
+}
+
+}  // namespace
+
+size_t FormatPlainFixedDouble(double v, const PictureField& f, char* out) {
+  if (const size_t length = PlainDoubleText(v, f, out)) return length;
   return FormatWithPicture(v, NumericKind::Double, f, out);
+}
+
+size_t FormatAndKeepPlainFixedDouble(double v, uint64_t bits, const PictureField& f, PlainTextMemo& memo,
+                                     char* out) {
+  const size_t length = PlainDoubleText(v, f, out);
+  if (length == 0) return FormatWithPicture(v, NumericKind::Double, f, out);
+  if (length <= PlainTextMemo::kTextBytes) {
+    const size_t i = memo.next;
+    memo.next = static_cast<uint8_t>((i + 1) % PlainTextMemo::kEntries);
+    memo.bits[i] = bits;
+    std::memcpy(memo.texts[i], out, length);
+    memo.length = static_cast<uint8_t>(length);
+  }
+  return length;
 }
 
 size_t FormatPlainFixedField(Extended value, NumericKind kind, const PictureField& f, char* out) {

@@ -36,24 +36,25 @@ namespace dovrelt {
 namespace {
 
 // Records every write with the line state handed back; can be told to fail
-// the way a real target does, at the location it is given.
+// the way a real target does, at the location it is given. (The record is
+// mutable: the interface is const, as the program's targets hold nothing.)
 class RecordingTarget : public OutputTarget {
  public:
   bool console = false;
-  LineState state;
-  std::vector<std::string> writes;
+  mutable LineState state;
+  mutable std::vector<std::string> writes;
   uint16_t readFailure = 0;
   uint16_t writeFailure = 0;
 
   bool IsConsole() const override { return console; }
-  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t) override {
+  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t) const override {
     ADD_FAILURE() << "picture items use the line-state interface";
   }
-  LineState ReadLineState(uint32_t location) override {
+  LineState ReadLineState(uint32_t location) const override {
     if (readFailure != 0) RaiseRuntimeError(readFailure, location);
     return state;
   }
-  void WriteWithLineState(LineState after, const char* bytes, size_t count, uint32_t location) override {
+  void WriteWithLineState(LineState after, const char* bytes, size_t count, uint32_t location) const override {
     if (writeFailure != 0) RaiseRuntimeError(writeFailure, location);
     EXPECT_EQ(state.width, after.width) << "the width belongs to the target";
     state = after;
@@ -230,14 +231,14 @@ TEST(PictureStatement, EachSiteRaisesAtItsOwnLocations) {
 // A target that keeps the last write in a fixed buffer.
 class FixedTarget : public OutputTarget {
  public:
-  char last[256] = {};
-  size_t length = 0;
-  LineState state{0, 0};
+  mutable char last[256] = {};
+  mutable size_t length = 0;
+  mutable LineState state{0, 0};
 
   bool IsConsole() const override { return false; }
-  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t) override {}
-  LineState ReadLineState(uint32_t) override { return state; }
-  void WriteWithLineState(LineState after, const char* bytes, size_t count, uint32_t) override {
+  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t) const override {}
+  LineState ReadLineState(uint32_t) const override { return state; }
+  void WriteWithLineState(LineState after, const char* bytes, size_t count, uint32_t) const override {
     state = after;
     length = count < sizeof last ? count : sizeof last;
     std::memcpy(last, bytes, length);

@@ -28,15 +28,16 @@ using testing_support::ReadFileBytes;
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScratchFolder;
 
-// A target that is not a file: the general road, written down.
+// A target that is not a file: the general road, written down (a test's
+// target keeps what it is given, so its record is mutable).
 class GeneralRoad : public OutputTarget {
  public:
-  std::string bytes;
-  LineState state;
+  mutable std::string bytes;
+  mutable LineState state;
   bool IsConsole() const override { return false; }
-  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t) override { ADD_FAILURE(); }
-  LineState ReadLineState(uint32_t) override { return state; }
-  void WriteWithLineState(LineState after, const char* b, size_t count, uint32_t) override {
+  void LayOutAndWrite(const char*, size_t, ItemSeparator, uint32_t, uint32_t) const override { ADD_FAILURE(); }
+  LineState ReadLineState(uint32_t) const override { return state; }
+  void WriteWithLineState(LineState after, const char* b, size_t count, uint32_t) const override {
     state = after;
     bytes.append(b, count);
   }

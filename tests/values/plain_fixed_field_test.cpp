@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,26 @@ TEST(PlainFixedField, MatchesTheGeneralEngineOnRandomValues) {
       if (kind == NumericKind::Int16) value = std::fmod(std::nearbyint(v), 32768.0);
       if (kind == NumericKind::Int32) value = std::nearbyint(std::fmod(v, 2e9));
       ASSERT_EQ(General(value, kind, f), Plain(value, kind, f)) << p << " " << v << " kind " << static_cast<int>(kind);
+    }
+  }
+}
+
+// The memo's form against the general engine on a stream drawn from a small
+// pool, so that values come back while kept and after they were replaced:
+// zeros of both signs, texts the same for different bits, values the short
+// road refuses (overflow, NaN, infinity) and a field whose texts are too long to keep.
+TEST(PlainFixedField, TheMemoGivesTheTextOfEveryValueItMeetsAgain) {
+  const double pool[] = {139.15, 139.1625, 36.15, 36.141666666666666, 0.0, -0.0, 1.0, 1.0000000000000002,
+                         -2.5e-10, 12345.6, std::nan(""), INFINITY, -0.0000000004999, 359.96};
+  std::mt19937_64 random(4);
+  for (const char* p : {"####.#########", "###.#", "#.################", "####"}) {
+    const PictureField f = FieldOf(p);
+    PlainTextMemo memo;
+    for (int i = 0; i < 4000; ++i) {
+      const double v = pool[random() % (i % 2 == 0 ? 3 : std::size(pool))];
+      char out[kMaxPictureFieldText + PlainTextMemo::kTextBytes];
+      const std::string text(out, FormatPlainFixedDouble(v, f, memo, out));
+      ASSERT_EQ(General(v, NumericKind::Double, f), text) << p << " " << v << " at " << i;
     }
   }
 }
