@@ -7,21 +7,6 @@
 
 namespace dovrelt {
 
-const char* RefillReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
-                            uint32_t location) {
-  FileState& state = *slot.state;
-  ReadAheadBuffer& ahead = state.readAhead;
-  available = 0;
-  if (position >= state.size || limit == 0) return ahead.bytes.get();
-  const size_t left = state.size - position;
-  if (ahead.length != 0 && position >= ahead.start && position - ahead.start < ahead.length) {
-    size_t offset = position - ahead.start;
-    available = std::min({static_cast<size_t>(ahead.length) - offset, left, limit});
-    return ahead.bytes.get() + offset;
-  }
-  return ReadIntoReadAhead(slot, position, limit, available, location);
-}
-
 const char* ReadIntoReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
                               uint32_t location) {
   FileState& state = *slot.state;

@@ -18,7 +18,7 @@ namespace dovrelt {
 // size the channel knows). An operating-system
 // failure raises its translated code at `location`.
 // The readers ask for bytes that the buffer holds far more often than not:
-// that answer is inline, and the rest goes to `RefillReadAhead`.
+// that answer is inline, and the rest goes to `ReadIntoReadAhead`.
 // Reads the buffer again from `position`, whatever it holds now, and answers
 // as ReadAheadBytes then does: for a reader that needs a run of bytes whole.
 const char* ReadIntoReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
@@ -26,11 +26,6 @@ const char* ReadIntoReadAhead(ChannelSlot& slot, uint32_t position, size_t limit
 
 inline const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
                                   uint32_t location);
-
-// `ReadAheadBytes` with the buffer read again from `position` when it does
-// not hold that byte (out of line).
-const char* RefillReadAhead(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
-                            uint32_t location);
 
 inline const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t limit, size_t& available,
                                   uint32_t location) {
@@ -45,7 +40,7 @@ inline const char* ReadAheadBytes(ChannelSlot& slot, uint32_t position, size_t l
     available = count;
     return ahead.bytes.get() + offset;
   }
-  return RefillReadAhead(slot, position, limit, available, location);
+  return ReadIntoReadAhead(slot, position, limit, available, location);
 }
 
 }  // namespace dovrelt
