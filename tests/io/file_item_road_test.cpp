@@ -83,7 +83,6 @@ TEST_F(FileItemRoadTest, IntegerItemsAreTheNumberItemsOfTheirValue) {
     SetOutputBufferSize(buffer);
     OpenChannel("general.txt", OpenMode::NewOutput, ShareDefault, 1, std::nullopt);
     OpenChannel("integer.txt", OpenMode::NewOutput, ShareDefault, 2, std::nullopt);
-    SetOutputBufferSize(0);
     for (size_t i = 0; i < values.size(); ++i) {
       const NumericKind kind = i % 2 ? NumericKind::Int16 : NumericKind::Int32;
       const ItemSeparator separator = i % 3 ? ItemSeparator::NextZone : ItemSeparator::EndOfStatement;
