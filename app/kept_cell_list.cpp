@@ -459,10 +459,14 @@ bool KeptCellList::Prepare(const DataExtent& extent, double latStep, double lonS
     Stop();
     return false;
   }
+  ReadFromTheStart();
+  return true;
+}
+
+void KeptCellList::ReadFromTheStart() {
   lastLongitude_ = lastLatitude_ = 0;
   lastTenths_ = 0;
   readChunk_ = readAt_ = taken_ = 0;
-  return true;
 }
 
 bool KeptCellList::Rewind() {
@@ -470,9 +474,7 @@ bool KeptCellList::Rewind() {
     Release();
     return false;
   }
-  lastLongitude_ = lastLatitude_ = 0;
-  lastTenths_ = 0;
-  readChunk_ = readAt_ = taken_ = 0;
+  ReadFromTheStart();
   return true;
 }
 

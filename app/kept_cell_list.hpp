@@ -96,6 +96,7 @@ class KeptCellList {
   // The line's tag and what does not follow from the line before.
   bool PutLine(uint32_t longitude, uint32_t latitude, int32_t tenths);
   void Stop();  // no more keeping; the field values stay
+  void ReadFromTheStart();  // the next line taken is the first
   void PutByte(uint8_t byte);
   uint8_t TakeByte();
 

@@ -33,6 +33,7 @@ namespace {
 using testing_support::FreshState;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
+using testing_support::WriteFileBytes;
 
 struct Cell {
   double x, y, h;
@@ -261,12 +262,7 @@ TEST_F(WorkFilesTest, KeptLinesAssembleAsTheListReadAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      std::FILE* f = std::fopen((base_ + ".txt").c_str(), "wb");
-      ASSERT_NE(nullptr, f);
-      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-      std::fclose(f);
-    }
+    WriteFileBytes(base_ + ".txt", c.bytes);
     const Assembled kept = AssembleList(base_, true);
     const Assembled read = AssembleList(base_, false);
     EXPECT_EQ(c.kept, kept.kept);
@@ -305,13 +301,7 @@ TEST_F(WorkFilesTest, AssemblyRaisesAtTheStatementOfTheFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      std::FILE* f = std::fopen((base_ + ".txt").c_str(), "wb");
-      ASSERT_NE(nullptr, f);
-      const std::string bytes = std::string(" 139.500000000,  35.250000000,  100.0\r\n") + c.line + "\r\n";
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
+    WriteFileBytes(base_ + ".txt", std::string(" 139.500000000,  35.250000000,  100.0\r\n") + c.line + "\r\n");
     run_.extent.lonmin = 139.5;
     run_.extent.latmin = 35.25;
     run_.nrows = 2;
