@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::string_view kPointPicture = "####.#########";
 
-// One string item on the interchange channel.
-void PrintText(uint16_t channel, std::string_view text, ItemSeparator after) {
+// One string constant on the interchange channel.
+void PrintText(uint16_t channel, PlainItemText text, ItemSeparator after) {
   ToFile(channel);
-  EmitStringItem(text, after);
+  EmitPlainStringItem(text, after);
 }
 
 // A polygon point line: two numbers in the point picture, nothing between

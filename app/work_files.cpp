@@ -27,7 +27,7 @@ void PrintCellListNumber(uint16_t channel, std::string_view picture, double valu
 
 void PrintCellListComma(uint16_t channel) {
   ToFile(channel);
-  EmitStringItem(",", ItemSeparator::Adjacent);
+  EmitPlainStringItem(",", ItemSeparator::Adjacent);
 }
 
 Extended ValueOfText(std::string_view text) { return NumericValueOfText(text).value; }
@@ -198,7 +198,7 @@ void AssembleGrid(ConversionState& run) {
     Statement(186, [&] {
       ToFile(run_channel::kCellIndexOut); EmitIntegerItem(NumericKind::Int16, run.row, ItemSeparator::Adjacent);
     });
-    Statement(187, [&] { ToFile(run_channel::kCellIndexOut); EmitStringItem(",", ItemSeparator::Adjacent); });
+    Statement(187, [&] { ToFile(run_channel::kCellIndexOut); EmitPlainStringItem(",", ItemSeparator::Adjacent); });
     Statement(188, [&] {
       ToFile(run_channel::kCellIndexOut); EmitIntegerItem(NumericKind::Int16, run.column, ItemSeparator::EndOfStatement);
     });

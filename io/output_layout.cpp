@@ -141,15 +141,33 @@ char* GrownItemBuffer(size_t capacity) {
   return g_grownItemBuffer.get();
 }
 
-void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
-  if (count == 0) return;
-  switch (slot.kind) {
+namespace {
+
+bool IsWritableKind(ChannelKind kind) {
+  switch (kind) {
     case ChannelKind::OutputFile:
     case ChannelKind::AppendFile:
     case ChannelKind::BinaryWriteFile:
-    case ChannelKind::BinaryReadWriteFile: break;
-    default: RaiseRuntimeError(error_code::kBadFileMode, location);
+    case ChannelKind::BinaryReadWriteFile: return true;
+    default: return false;
   }
+}
+
+// The file's position and size after `written` bytes went out at the
+// channel's position, and the read-ahead they overlap dropped.
+void AdvancePastWrite(FileState& state, size_t written) {
+  const uint32_t start = state.position;
+  state.position += static_cast<uint32_t>(written);
+  state.handlePosition = state.position;
+  state.size = std::max(state.size, state.position);
+  ReadAheadBuffer& ahead = state.readAhead;
+  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < state.position) ahead.length = 0;
+}
+
+// Every case but the usual one: a channel that cannot be written, a size
+// past 32 bits, a buffered channel, a handle whose pointer is elsewhere.
+[[gnu::noinline]] void WriteToChannelInGeneral(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+  if (!IsWritableKind(slot.kind)) RaiseRuntimeError(error_code::kBadFileMode, location);
   FileState& state = *slot.state;
   // The channel counts its bytes in 32 bits: a file cannot grow past that.
   if (static_cast<uint64_t>(state.position) + count > UINT32_MAX) RaiseOsError(FileTooLargeOsError(), location, FileOperation::Write);
@@ -160,15 +178,27 @@ void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t
     state.handlePosition = state.position;
   }
   size_t written = 0;
-  int error = files.Write(slot.handle, bytes, count, written);
-  uint32_t start = state.position;
-  state.position += static_cast<uint32_t>(written);
-  state.handlePosition = state.position;
-  state.size = std::max(state.size, state.position);
-  // Read-ahead bytes that were just overwritten are stale.
-  ReadAheadBuffer& ahead = state.readAhead;
-  if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < state.position) ahead.length = 0;
+  const int error = files.Write(slot.handle, bytes, count, written);
+  AdvancePastWrite(state, written);
   if (error) RaiseOsError(error, location, FileOperation::Write);
+}
+
+}  // namespace
+
+void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+  if (count == 0) return;
+  // The usual case, an item of the default mode: one write where the handle
+  // already stands.
+  FileState* state = IsWritableKind(slot.kind) ? slot.state.get() : nullptr;
+  if (state == nullptr || state->outputCapacity != 0 || state->handlePosition != state->position ||
+      static_cast<uint64_t>(state->position) + count > UINT32_MAX) [[unlikely]] {
+    WriteToChannelInGeneral(slot, bytes, count, location);
+    return;
+  }
+  size_t written = 0;
+  const int error = CurrentFileSystem().Write(slot.handle, bytes, count, written);
+  AdvancePastWrite(*state, written);
+  if (error) [[unlikely]] RaiseOsError(error, location, FileOperation::Write);
 }
 
 void WriteToConsole(const char* bytes, size_t count, uint32_t location) {

@@ -22,7 +22,7 @@ struct ItemLocations {
   uint32_t write;
 };
 
-ItemLocations NumberLocations(NumericKind kind) {
+constexpr ItemLocations NumberLocations(NumericKind kind) {
   switch (kind) {
     case NumericKind::Int16: return {kPrintInt16Layout, kPrintInt16Write};
     case NumericKind::Int32: return {kPrintInt32Layout, kPrintInt32Write};

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "io/channel_item_space.hpp"
 #include "io/output_target.hpp"
 #include "io/raise_sites.hpp"
 #include "values/extended.hpp"
@@ -37,5 +39,56 @@ void EmitStringItem(ItemSeparator separator);
 void EmitStringItem(std::string_view bytes, ItemSeparator separator);
 
 void EmitEmptyStatement();
+
+// A string constant of the program that holds no byte that moves the column
+// in its own way (0x0D or below: TAB, LF, FF, CR and the rest): every byte is
+// one column. The check is made when the program is compiled.
+class PlainItemText {
+ public:
+  template <size_t N>
+  consteval PlainItemText(const char (&text)[N]) : text_(text, N - 1) {
+    for (char c : text_)
+      if (static_cast<unsigned char>(c) <= 0x0D) throw "a plain item text holds a layout byte";
+  }
+  constexpr std::string_view view() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// EmitStringItem for such a constant: on a buffered file channel with room,
+// the bytes and the line end go straight into the buffer; every other case
+// takes EmitStringItem. (Inline: the run writes one or more a cell.)
+inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator);
+
+// ---- inline -----------------------------------------------------------------
+
+inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
+  const std::string_view bytes = text.view();
+  ChannelSlot* slot = CurrentFileSlot();
+  const bool endsLine = separator == ItemSeparator::EndOfStatement;
+  if (slot != nullptr && (endsLine || separator == ItemSeparator::Adjacent)) {
+    FileState& s = *slot->state;
+    // The room the general road asks for, so that the buffer is written at
+    // the same items either way.
+    const size_t room = bytes.size() + kMaxSeparatorBytes;
+    if (s.outputCapacity != 0 && room <= s.outputCapacity - s.pendingLength &&
+        static_cast<uint64_t>(s.position) + room <= UINT32_MAX) {
+      char* out = s.outputBuffer.get() + s.pendingLength;
+      std::memcpy(out, bytes.data(), bytes.size());
+      size_t length = bytes.size();
+      if (endsLine) {
+        out[length++] = '\r';
+        out[length++] = '\n';
+        s.outputColumn = 0;
+      } else {
+        s.outputColumn = static_cast<uint16_t>(s.outputColumn + bytes.size());
+      }
+      CommitPendingBytes(s, static_cast<uint32_t>(length));
+      return;
+    }
+  }
+  EmitStringItem(bytes, separator);
+}
 
 }  // namespace dovrelt

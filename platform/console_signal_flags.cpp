@@ -9,6 +9,7 @@ namespace {
 // Signal-path state (signal_path_state.hpp): one flag per `ConsoleSignal`,
 // and the break flag.
 auto& g_flags = g_signalPath.consoleFlags;
+volatile std::sig_atomic_t& g_anyFlag = g_signalPath.anyConsoleFlag;
 volatile std::sig_atomic_t* volatile& g_breakFlag = g_signalPath.breakFlag;
 
 int Slot(ConsoleSignal signal) { return static_cast<int>(signal); }
@@ -17,12 +18,20 @@ int Slot(ConsoleSignal signal) { return static_cast<int>(signal); }
 
 void RaiseConsoleSignal(ConsoleSignal signal) noexcept {
   g_flags[Slot(signal)] = 1;
+  g_anyFlag = 1;
   if (signal == ConsoleSignal::Interrupt && g_breakFlag) *g_breakFlag = 1;
 }
 
 bool AnyConsoleSignalRaised() noexcept {
-  for (auto& flag : g_flags)
-    if (flag) return true;
+  if (!g_anyFlag) return false;
+  // Cleared before the look: a signal that comes during it sets it again.
+  g_anyFlag = 0;
+  for (auto& flag : g_flags) {
+    if (flag) {
+      g_anyFlag = 1;
+      return true;
+    }
+  }
   return false;
 }
 

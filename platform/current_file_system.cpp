@@ -5,14 +5,9 @@
 
 namespace dovrelt {
 
-FileSystem& CurrentFileSystem() {
-  FileSystem* installed = CurrentPlatformState().fileSystem;
-  return installed ? *installed : PlatformFileSystem();
-}
-
 FileSystem* SetFileSystem(FileSystem* fileSystem) {
   FileSystem* previous = &CurrentFileSystem();
-  CurrentPlatformState().fileSystem = fileSystem;
+  CurrentPlatformState().fileSystem = fileSystem ? fileSystem : &PlatformFileSystem();
   return previous;
 }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform_state.hpp"
+
 namespace dovrelt {
 
 enum class FileAccess : uint8_t { None = 0, Read = 1, Write = 2, ReadWrite = 3 };
@@ -90,10 +92,16 @@ class FileSystem {
 // The file system of the run: the platform's backend unless a test
 // installed another. SetFileSystem(nullptr) reinstalls the platform's
 // backend; it returns the previous one.
-FileSystem& CurrentFileSystem();
+inline FileSystem& CurrentFileSystem();
 FileSystem* SetFileSystem(FileSystem* fileSystem);
 
 // The platform's own backend (each backend provides it).
 FileSystem& PlatformFileSystem();
+
+// (Inline: every write of the default output mode asks it.)
+inline FileSystem& CurrentFileSystem() {
+  FileSystem* installed = CurrentPlatformState().fileSystem;
+  return installed ? *installed : PlatformFileSystem();
+}
 
 }  // namespace dovrelt

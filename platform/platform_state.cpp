@@ -6,7 +6,6 @@ namespace dovrelt {
 
 void ResetPlatformState() {
   PlatformState& state = CurrentPlatformState();
-  state.fileSystem = nullptr;
   state.drives.loaded = false;
   state.userStore.prepared = false;
   ResetSystemPlatformState();

@@ -36,7 +36,9 @@ struct UserStorePlace {
 };
 
 struct PlatformState {
-  FileSystem* fileSystem = nullptr;  // a test's file system; nullptr: the platform's own
+  // The run's file system: the platform's own (each system's state sets it
+  // there from the start) or one a test installed.
+  FileSystem* fileSystem = nullptr;
   DriveTableState drives;
   UserStorePlace userStore;
 };
@@ -49,8 +51,9 @@ PlatformState& CurrentPlatformState() noexcept;
 // then.
 void ResetPlatformState();
 
-// The part of that reset that belongs to the system's own side (defined
-// with that side's state, posix/ or windows/).
+// The part of that reset that belongs to the system's own side, its own file
+// system reinstalled among it (defined with that side's state, posix/ or
+// windows/).
 void ResetSystemPlatformState();
 
 }  // namespace dovrelt

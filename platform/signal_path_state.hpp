@@ -20,6 +20,9 @@ struct SignalPathState {
   // console_signal_flags.cpp: one flag per `ConsoleSignal`, the last of
   // which is Continue, and the break flag an interrupt sets as well.
   volatile std::sig_atomic_t consoleFlags[static_cast<int>(ConsoleSignal::Continue) + 1];
+  // Set after any of them; cleared only by a look that then finds none set,
+  // so that most looks read this one flag.
+  volatile std::sig_atomic_t anyConsoleFlag = 0;
   volatile std::sig_atomic_t* volatile breakFlag = nullptr;
 
   // fatal_routines.cpp

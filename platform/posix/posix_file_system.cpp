@@ -146,8 +146,11 @@ int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t
   done = 0;
   const char* next = static_cast<const char*>(bytes);
   while (done < count) {
-    ssize_t n = SysWrite(handle, next + done, count - done);
-    if (n < 0) return errno;
+    const ssize_t n = SysWriteOnce(handle, next + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
     if (n == 0) return ENOSPC;
     done += static_cast<size_t>(n);
   }

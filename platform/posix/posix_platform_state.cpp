@@ -14,8 +14,9 @@ PosixPlatformState& CurrentPosixPlatformState() noexcept { return g_state; }
 
 PlatformState& CurrentPlatformState() noexcept { return g_state; }
 
-// Nothing of this side changes with a run: the file system's records go
-// with the channels, the converters are the process's.
-void ResetSystemPlatformState() {}
+// The platform's own file system again. Nothing else of this side changes
+// with a run: the file system's records go with the channels, the converters
+// are the process's.
+void ResetSystemPlatformState() { g_state.fileSystem = &g_state.files; }
 
 }  // namespace dovrelt

@@ -39,6 +39,7 @@ class IconvConverter {
 };
 
 struct PosixPlatformState : PlatformState {
+  constexpr PosixPlatformState() { fileSystem = &files; }
   PosixFiles files;
   IconvConverter toUtf8{"UTF-8", "CP932"};
   IconvConverter toShiftJis{"CP932", "UTF-8"};

@@ -81,6 +81,7 @@ ssize_t SysRead(int fd, void* buffer, size_t count) noexcept {
 ssize_t SysWrite(int fd, const void* bytes, size_t count) noexcept {
   return Retrying([&] { return g_calls.write(fd, bytes, count); });
 }
+ssize_t SysWriteOnce(int fd, const void* bytes, size_t count) noexcept { return g_calls.write(fd, bytes, count); }
 off_t SysSeek(int fd, off_t offset, int whence) noexcept {
   return Retrying([&] { return g_calls.lseek(fd, offset, whence); });
 }

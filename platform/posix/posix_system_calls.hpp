@@ -84,6 +84,9 @@ int SysOpen(const char* path, int flags, mode_t mode = 0) noexcept;
 ssize_t SysRead(int fd, void* buffer, size_t count) noexcept;
 ssize_t SysWrite(int fd, const void* bytes, size_t count) noexcept;
 off_t SysSeek(int fd, off_t offset, int whence) noexcept;
+// One write(2) through the table, not repeated: for a caller whose own loop
+// repeats it (the file system's writes, one a item in the default output mode).
+ssize_t SysWriteOnce(int fd, const void* bytes, size_t count) noexcept;
 int SysFileStatus(int fd, struct stat* status) noexcept;
 int SysPathStatus(const char* path, struct stat* status) noexcept;
 int SysTruncate(int fd, off_t length) noexcept;

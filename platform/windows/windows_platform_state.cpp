@@ -14,6 +14,9 @@ WindowsPlatformState& CurrentWindowsPlatformState() noexcept { return g_state; }
 
 PlatformState& CurrentPlatformState() noexcept { return g_state; }
 
-void ResetSystemPlatformState() { g_state.fileCalls = WindowsFileCalls{}; }
+void ResetSystemPlatformState() {
+  g_state.fileSystem = &g_state.files;
+  g_state.fileCalls = WindowsFileCalls{};
+}
 
 }  // namespace dovrelt

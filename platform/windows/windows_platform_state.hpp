@@ -19,6 +19,7 @@
 namespace dovrelt {
 
 struct WindowsPlatformState : PlatformState {
+  constexpr WindowsPlatformState() { fileSystem = &files; }
   WindowsBackend files;
   WindowsFileCalls fileCalls{};  // empty until its first use
   std::wstring errorBoxCaption;  // win32_message_box.cpp

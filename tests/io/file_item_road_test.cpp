@@ -2,11 +2,12 @@
 // buffer or the item buffer, laid out without the target's interface); the
 // general layout, LayOutFileItem, must give the same bytes and columns:
 // strings with TAB, CR, LF and form feeds anywhere (also past the first
-// eight bytes), double-byte characters, numbers of every kind, each
-// separator, in the default mode and buffered.
+// eight bytes), double-byte characters, the program's plain constants,
+// numbers of every kind, each separator, in the default mode and buffered.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,13 @@ TEST_F(FileItemRoadTest, SameBytesAndColumnsAsTheGeneralLayout) {
         size_t n = NumberToText(kind == NumericKind::Double ? static_cast<double>(value) : value, kind, text);
         text[n++] = ' ';
         item.assign(text, n);
+      } else if (random() % 4 == 0) {
+        // The program's constants take their own road when the buffer has room.
+        static constexpr PlainItemText kPlain[] = {",", "  5", "Region  1", "    Brush (1,0,16777215)", "\x82\xa0#"};
+        const PlainItemText text = kPlain[random() % std::size(kPlain)];
+        item = text.view();
+        SelectFileOutput(1);
+        EmitPlainStringItem(text, separator);
       } else {
         const size_t length = random() % 41;
         for (size_t k = 0; k < length; ++k) item += alphabet[random() % (sizeof alphabet - 1)];

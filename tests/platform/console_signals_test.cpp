@@ -38,5 +38,24 @@ TEST(ConsoleSignals, TheBreakSignalIsTakenInOnlyOnce) {
   RemoveConsoleSignals();
 }
 
+// Whether any flag is up is read from one summary flag; it must follow the
+// flags themselves through raises and takes in any order.
+TEST(ConsoleSignals, AnyRaisedFollowsTheFlags) {
+  ClearConsoleSignals();
+  EXPECT_FALSE(AnyConsoleSignalRaised());
+  RaiseConsoleSignal(ConsoleSignal::Resize);
+  RaiseConsoleSignal(ConsoleSignal::Continue);
+  EXPECT_TRUE(AnyConsoleSignalRaised());
+  EXPECT_TRUE(TakeConsoleSignal(ConsoleSignal::Resize));
+  EXPECT_TRUE(AnyConsoleSignalRaised()) << "one flag is still up";
+  EXPECT_TRUE(AnyConsoleSignalRaised()) << "a second look sees it too";
+  EXPECT_TRUE(TakeConsoleSignal(ConsoleSignal::Continue));
+  EXPECT_FALSE(AnyConsoleSignalRaised());
+  RaiseConsoleSignal(ConsoleSignal::Stop);
+  EXPECT_TRUE(AnyConsoleSignalRaised()) << "a flag raised after a look that found none";
+  ClearConsoleSignals();
+  EXPECT_FALSE(AnyConsoleSignalRaised());
+}
+
 }  // namespace
 }  // namespace dovrelt
