@@ -28,8 +28,8 @@ void PrintText(uint16_t channel, PlainItemText text, ItemSeparator after) {
 // expression; the edges themselves are variables.
 void PrintPoint(uint16_t channel, double lon, PictureItemSite lonSite, double lat, PictureItemSite latSite) {
   BeginPictureOnFile(channel, kPointPicture);
-  EmitPictureItem(NumericKind::Double, lon, ItemSeparator::Adjacent, lonSite);
-  EmitPictureItem(NumericKind::Double, lat, ItemSeparator::EndOfStatement, latSite);
+  EmitPictureDouble(lon, ItemSeparator::Adjacent, lonSite);
+  EmitPictureDouble(lat, ItemSeparator::EndOfStatement, latSite);
   EndPicture();
 }
 
@@ -37,7 +37,7 @@ void PrintPoint(uint16_t channel, double lon, PictureItemSite lonSite, double la
 // it is the last.
 void PrintAttribute(uint16_t channel, std::string_view picture, double value, ItemSeparator after) {
   BeginPictureOnFile(channel, picture);
-  EmitPictureItem(NumericKind::Double, value, after, PictureItemSite::DoubleVariable);
+  EmitPictureDouble(value, after, PictureItemSite::DoubleVariable);
   EndPicture();
 }
 

@@ -21,7 +21,7 @@ constexpr std::string_view kElevationPicture = "#####.#";
 
 void PrintCellListNumber(uint16_t channel, std::string_view picture, double value, ItemSeparator after) {
   BeginPictureOnFile(channel, picture);
-  EmitPictureItem(NumericKind::Double, value, after, PictureItemSite::DoubleVariable);
+  EmitPictureDouble(value, after, PictureItemSite::DoubleVariable);
   EndPicture();
 }
 

@@ -113,32 +113,27 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
   return o + length;
 }
 
-// An item of a planned picture on a file channel: the literal text before
-// the field when the picture starts again, the field, the literal after
-// it, the line end; built in place and handed over once.
+// An item of a one-field picture on a file channel: the field's text,
+// which `format(field, out)` writes, and the line end; built in place and
+// handed over once. Every item starts the picture again.
+template <class Format>
+inline void EmitOneFieldItemWith(PictureStatement& s, ChannelSlot& slot, ItemSeparator separator, uint32_t base,
+                                 Format format) {
+  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+  const size_t length = format(s.current->plan.fields[0], space.bytes);
+  EndChannelItem(slot, space, EndOneFieldItem(s, *slot.state, space.bytes, length, separator), base + 3);
+}
+
 // The value comes by reference: an extended value copied from call to call
 // is stored in ten bytes and read back in eight, which the processor cannot
 // forward; a Double item is taken to double once and stays in a register.
 inline void EmitOneFieldItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind, const Extended& value,
                              ItemSeparator separator, uint32_t base) {
-  // Every item starts the picture again and is the field's text alone.
-  PicturePlan& plan = s.current->plan;
-  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
-  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
-  PlannedField& only = plan.fields[0];
-  size_t length = kind == NumericKind::Double
-                      ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, space.bytes)
-                      : FormatPlainFixedField(value, kind, only.field, space.bytes);
-  FileState& state = *slot.state;
-  if (separator == ItemSeparator::EndOfStatement) {
-    std::memcpy(space.bytes + length, "\r\n", 2);
-    length += 2;
-    state.outputColumn = 0;
-  } else {
-    state.outputColumn = static_cast<uint16_t>(std::min<size_t>(state.outputColumn + length, 0xFFFF));
-  }
-  s.picture.position.reset();
-  EndChannelItem(slot, space, length, base + 3);
+  EmitOneFieldItemWith(s, slot, separator, base, [&](PlannedField& only, char* out) {
+    return kind == NumericKind::Double ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, out)
+                                       : FormatPlainFixedField(value, kind, only.field, out);
+  });
 }
 
 // Any other planned picture (out of line, so that the one-field road above
@@ -272,6 +267,12 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
     }
   }
   EmitGeneralItem(s, kind, value, separator, base);
+}
+
+void EmitOneFieldDoubleItem(ChannelSlot& slot, double value, ItemSeparator separator, PictureItemSite site) {
+  EmitOneFieldItemWith(g_statement, slot, separator, SiteBase(site), [&](PlannedField& only, char* out) {
+    return FormatPlainFixedDouble(value, only.field, only.memo, out);
+  });
 }
 
 void ReleasePictureBuffers() {

@@ -12,16 +12,20 @@
 // call `BeginPicture`.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "io/channel_item_space.hpp"
 #include "io/io_state_data.hpp"
 #include "io/output_target.hpp"
 #include "values/extended.hpp"
 #include "values/item_separator.hpp"
 #include "values/numeric_kind.hpp"
+#include "values/picture_plan.hpp"
+#include "values/plain_fixed_field.hpp"
 
 namespace dovrelt {
 
@@ -50,11 +54,39 @@ inline void BeginPicture(const OutputTarget& target, std::string_view picture);
 // WriteWithLineState at the site's locations.
 void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site);
 
+// EmitPictureItem for a `Double` item, given as the double it is. The usual
+// case, a picture of one plain field on a buffered file with room for the
+// item, is built in the buffer right here; every other takes EmitPictureItem.
+// (Inline: the run writes several a cell.)
+inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItemSite site);
+
 // Ends the statement: the picture copy is released (a small buffer is kept
 // for the next statement) and the target forgotten.
 inline void EndPicture();
 
 // ---- inline: a statement that repeats the picture of the one before -----------
+
+// The end of a one-field item whose field text is the `length` bytes at
+// `out`: the line end after the last item, else the column moved past the
+// text (stopping at its top); the picture starts again with the next item.
+// Returns the item's length.
+inline size_t EndOneFieldItem(PictureStatementState& s, FileState& f, char* out, size_t length,
+                              ItemSeparator separator) {
+  if (separator == ItemSeparator::EndOfStatement) {
+    std::memcpy(out + length, "\r\n", 2);
+    length += 2;
+    f.outputColumn = 0;
+  } else {
+    f.outputColumn = static_cast<uint16_t>(std::min<size_t>(f.outputColumn + length, 0xFFFF));
+  }
+  s.picture.position.reset();
+  return length;
+}
+
+// EmitPictureDouble's item through the item buffer (the default mode, or a
+// buffer without room): `slot` is the ready file slot of a planned
+// one-field statement.
+void EmitOneFieldDoubleItem(ChannelSlot& slot, double value, ItemSeparator separator, PictureItemSite site);
 
 // BeginPicture with the picture looked up among the kept ones (or copied).
 void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture);
@@ -91,6 +123,29 @@ inline void BeginPicture(const OutputTarget& target, std::string_view picture) {
   s.picture.position = 0;
   s.current = found;
   s.plannedFile = found->plan.usable && &target == output_target_state::fileTarget;
+}
+
+inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItemSite site) {
+  PictureStatementState& s = g_ioState.picture;
+  // A planned file statement has its target and its kept picture.
+  if (s.plannedFile && s.current->plan.oneField) {
+    if (ChannelSlot* slot = ReadyFileSlot()) {
+      FileState& f = *slot->state;
+      // The room the general road asks for, so that the buffer is written at
+      // the same items either way.
+      if (f.outputCapacity != 0 && kMaxPlannedItemBytes <= f.outputCapacity - f.pendingLength &&
+          static_cast<uint64_t>(f.position) + kMaxPlannedItemBytes <= UINT32_MAX) {
+        char* out = f.outputBuffer.get() + f.pendingLength;
+        PlannedField& only = s.current->plan.fields[0];
+        const size_t length = FormatPlainFixedDouble(value, only.field, only.memo, out);
+        CommitPendingBytes(f, static_cast<uint32_t>(EndOneFieldItem(s, f, out, length, separator)));
+        return;
+      }
+      EmitOneFieldDoubleItem(*slot, value, separator, site);
+      return;
+    }
+  }
+  EmitPictureItem(NumericKind::Double, value, separator, site);
 }
 
 inline void EndPicture() {

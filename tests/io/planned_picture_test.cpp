@@ -2,8 +2,8 @@
 // once, the item built in place); on any other target they take the general
 // one. The same statements on both must give the same bytes and the same
 // line state: pictures with literal text, escapes, double-byte characters,
-// several fields, fields of every shape, unusable plans (TAB), each in the
-// default mode and buffered.
+// several fields, fields of every shape, unusable plans (TAB), items given
+// as doubles, each in the default mode and buffered.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,14 +56,20 @@ class PlannedPictureTest : public FreshState {
 
   // The statements on a new file and on the general road; the file's bytes
   // (without its end mark) must be the road's, and the columns must agree.
+  // On the file, every other item comes as a double (EmitPictureDouble).
   void Compare(const std::vector<Statement>& statements, size_t bufferSize) {
     SetOutputBufferSize(bufferSize);
     OpenChannel("p.txt", OpenMode::NewOutput, ShareDefault, 1, std::nullopt);
     GeneralRoad road;
+    size_t count = 0;
     for (const Statement& s : statements) {
       BeginPicture(SelectFileOutput(1), s.picture);
       for (const auto& [value, separator] : s.items) {
-        EmitPictureItem(NumericKind::Double, value, separator, PictureItemSite::DoubleVariable);
+        if (++count % 2 == 0) {
+          EmitPictureDouble(value, separator, PictureItemSite::DoubleVariable);
+        } else {
+          EmitPictureItem(NumericKind::Double, value, separator, PictureItemSite::DoubleVariable);
+        }
       }
       EndPicture();
       BeginPicture(road, s.picture);
@@ -103,6 +109,7 @@ TEST_F(PlannedPictureTest, SameBytesAsTheGeneralRoadInBothModes) {
   Compare(statements, 0);
   Compare(statements, 1 << 20);
   Compare(statements, 64);  // a buffer too small for a planned item: the item buffer, then the buffer's own rule
+  Compare(statements, kMaxPlannedItemBytes + 24);  // room for some items and not for others
 }
 
 TEST_F(PlannedPictureTest, TheConversionsPointLinesAndAttributeRows) {
