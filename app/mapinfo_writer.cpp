@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kPointPicture = "####.#########";
 
 // One string constant on the interchange channel.
-void PrintText(uint16_t channel, PlainItemText text, ItemSeparator after) {
+[[gnu::always_inline]] inline void PrintText(uint16_t channel, PlainItemText text, ItemSeparator after) {
   ToFile(channel);
   EmitPlainStringItem(text, after);
 }

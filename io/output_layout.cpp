@@ -144,13 +144,12 @@ char* GrownItemBuffer(size_t capacity) {
 namespace {
 
 bool IsWritableKind(ChannelKind kind) {
-  switch (kind) {
-    case ChannelKind::OutputFile:
-    case ChannelKind::AppendFile:
-    case ChannelKind::BinaryWriteFile:
-    case ChannelKind::BinaryReadWriteFile: return true;
-    default: return false;
-  }
+  constexpr uint32_t kWritable = 1u << static_cast<uint32_t>(ChannelKind::OutputFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::AppendFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryWriteFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryReadWriteFile);
+  const uint32_t k = static_cast<uint32_t>(kind);
+  return k < 32 && (kWritable >> k & 1u) != 0;
 }
 
 // The file's position and size after `written` bytes went out at the

@@ -12,10 +12,6 @@ void BeginPictureOnConsole(std::string_view picture) {
   BeginPicture(SelectConsoleOutput(kPictureConsoleUnknown, kPictureConsoleGone), picture);
 }
 
-void BeginPictureOnFile(uint16_t fileNumber, std::string_view picture) {
-  BeginPicture(SelectFileOutput(fileNumber, kPictureFileNumberRange, kPictureFileUnbound), picture);
-}
-
 void BeginPictureOnConsole() {
   TakenString picture = TakeString();
   BeginPictureOnConsole(picture.bytes());

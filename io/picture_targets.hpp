@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "io/output_target.hpp"
+#include "io/picture_statement.hpp"
+#include "io/raise_sites.hpp"
+
 namespace dovrelt {
 
 // The picture is the string on top of the string stack (taken and released).
@@ -15,6 +19,9 @@ void BeginPictureOnConsole(std::string_view picture);
 
 // A file number: 50 at 0x6201 (outside 1..255), 57 at 0x6202 (not open).
 void BeginPictureOnFile(uint16_t fileNumber);
-void BeginPictureOnFile(uint16_t fileNumber, std::string_view picture);
+// (Inline: the run begins several a cell.)
+inline void BeginPictureOnFile(uint16_t fileNumber, std::string_view picture) {
+  BeginPicture(SelectFileOutput(fileNumber, kPictureFileNumberRange, kPictureFileUnbound), picture);
+}
 
 }  // namespace dovrelt

@@ -142,9 +142,11 @@ int PosixFiles::Read(FileHandle handle, void* buffer, size_t count, size_t& done
   return 0;
 }
 
-int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t& done) {
-  done = 0;
-  const char* next = static_cast<const char*>(bytes);
+namespace {
+
+// The write after a first call that did not take every byte: `done` bytes
+// are written; repeated on an interrupt and after a short write.
+[[gnu::noinline]] int WriteTheRest(int handle, const char* next, size_t count, size_t& done) {
   while (done < count) {
     const ssize_t n = SysWriteOnce(handle, next + done, count - done);
     if (n < 0) {
@@ -155,6 +157,23 @@ int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t
     done += static_cast<size_t>(n);
   }
   return 0;
+}
+
+}  // namespace
+
+int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t& done) {
+  // Nearly every write takes all its bytes at once.
+  done = 0;
+  if (count == 0) return 0;
+  const ssize_t n = SysWriteOnce(handle, bytes, count);
+  if (static_cast<size_t>(n) == count) [[likely]] {
+    done = count;
+    return 0;
+  }
+  if (n < 0 && errno != EINTR) return errno;
+  if (n == 0) return ENOSPC;
+  if (n > 0) done = static_cast<size_t>(n);
+  return WriteTheRest(handle, static_cast<const char*>(bytes), count, done);
 }
 
 int PosixFiles::Seek(FileHandle handle, uint64_t position) {
