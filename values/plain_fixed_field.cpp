@@ -218,7 +218,8 @@ size_t FormatAndKeepPlainFixedDouble(double v, uint64_t bits, const PictureField
     const size_t i = memo.next;
     memo.next = static_cast<uint8_t>((i + 1) % PlainTextMemo::kEntries);
     memo.bits[i] = bits;
-    std::memcpy(memo.texts[i], out, length);
+    // One copy of the entry's size: `out` has room past the text.
+    std::memcpy(memo.texts[i], out, PlainTextMemo::kTextBytes);
     memo.length = static_cast<uint8_t>(length);
   }
   return length;
