@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "io/byte_scan.hpp"
 #include "io/channel_table.hpp"
 #include "io/input_statements.hpp"
 #include "io/io_state_data.hpp"
@@ -131,11 +132,9 @@ size_t ReadFileField(ChannelSlot& slot, bool numericTarget, char* out) {
       const unsigned char code = static_cast<unsigned char>(byte);
       // Inside a text field that has data, blanks join it as well.
       if ((kPlainFieldBytes[code] || (spacesJoin && data && code == ' ')) && quote != Quote::Open && !ended) {
-        size_t end = i + 1;
-        while (end < available && (kPlainFieldBytes[static_cast<unsigned char>(bytes[end])] ||
-                                   (spacesJoin && bytes[end] == ' '))) {
-          ++end;
-        }
+        // The run ends at a byte that is not plain; a blank ends it only in a number.
+        const size_t end = spacesJoin ? FindFirstOf<0x00, 0x0D, 0x1A, '"', ',', ':'>(bytes, i + 1, available)
+                                      : FindFirstOf<0x00, 0x0D, 0x1A, '"', ',', ':', ' '>(bytes, i + 1, available);
         if (end - i <= kMaxInputLine - length) {
           std::memcpy(out + length, bytes + i, end - i);
           length += end - i;
@@ -253,28 +252,28 @@ SplitFieldResult SplitField(const char* text, size_t length, size_t start, const
         result.continuation = i + 1;
       }
     }
+  } else if (!numeric) {
+    // Text runs to the first delimiter, its trailing blanks left out.
+    i = FindFirstOf<',', ':'>(text, i, length);
+    if (i < length) result.continuation = i + 1;
+    fieldEnd = i;
+    while (fieldEnd > fieldStart && text[fieldEnd - 1] == ' ') --fieldEnd;
   } else {
+    // A number ends at its first blank; only blanks and quotes may follow it.
     bool ended = false;
-    while (i < length) {
+    for (; i < length; ++i) {
       const char byte = text[i];
       if (IsDelimiter(byte)) {
         result.continuation = i + 1;
         break;
       }
-      if (numeric) {
-        if (byte == ' ') {
-          ended = true;
-        } else if (ended) {
-          if (byte != kQuote) return result;
-        } else {
-          fieldEnd = i + 1;
-        }
+      if (byte == ' ') {
+        ended = true;
+      } else if (ended) {
+        if (byte != kQuote) return result;
+      } else {
+        fieldEnd = i + 1;
       }
-      ++i;
-    }
-    if (!numeric) {
-      fieldEnd = i;
-      while (fieldEnd > fieldStart && text[fieldEnd - 1] == ' ') --fieldEnd;
     }
   }
 
