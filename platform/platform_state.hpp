@@ -43,7 +43,13 @@ struct PlatformState {
   UserStorePlace userStore;
 };
 
-PlatformState& CurrentPlatformState() noexcept;
+// (Inline: every write of the default output mode asks it for the file
+// system. The object is each system's; this constant points at it.)
+namespace platform_state_detail {
+extern PlatformState* const current;
+}  // namespace platform_state_detail
+
+inline PlatformState& CurrentPlatformState() noexcept { return *platform_state_detail::current; }
 
 // Back to how a process starts: the platform's own file system, the drive
 // table read again at its next lookup and the store's place worked out again

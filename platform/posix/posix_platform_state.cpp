@@ -12,7 +12,7 @@ constinit PosixPlatformState g_state;
 
 PosixPlatformState& CurrentPosixPlatformState() noexcept { return g_state; }
 
-PlatformState& CurrentPlatformState() noexcept { return g_state; }
+PlatformState* const platform_state_detail::current = &g_state;
 
 // The platform's own file system again. Nothing else of this side changes
 // with a run: the file system's records go with the channels, the converters

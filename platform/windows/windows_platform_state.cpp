@@ -12,7 +12,7 @@ constinit WindowsPlatformState g_state;
 
 WindowsPlatformState& CurrentWindowsPlatformState() noexcept { return g_state; }
 
-PlatformState& CurrentPlatformState() noexcept { return g_state; }
+PlatformState* const platform_state_detail::current = &g_state;
 
 void ResetSystemPlatformState() {
   g_state.fileSystem = &g_state.files;
