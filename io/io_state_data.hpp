@@ -42,6 +42,9 @@ struct PictureKeptField {
 struct PictureKept {
   std::string text;
   uint64_t lastUse = 0;
+  // The kept picture the statement after this one's began with last time:
+  // the program's statements come round in the same order.
+  PictureKept* followedBy = nullptr;
   PictureKeptField fields[kMaxPlannedPicture];
   PicturePlan plan;  // the items' direct road to a file
 };
@@ -54,8 +57,9 @@ struct PictureStatementState {
   std::string text;  // the current item's bytes
   PictureKept kept[kKeptPictures];
   PictureKept* current = nullptr;    // the statement's picture among them, if short enough
-  PictureKept* lastFound = nullptr;  // looked at first: statements repeat their picture
-  PictureKept* foundBefore = nullptr;  // the one found before it: statements alternate between two
+  // The picture used last, looked at first (statements repeat their
+  // picture), then the one that followed it last time.
+  PictureKept* lastFound = nullptr;
   bool plannedFile = false;          // the target is the file target and `current` has a usable plan
   bool buffersUsed = false;          // `picture.bytes` or `text` was used since the last release
   uint64_t uses = 0;

@@ -49,6 +49,12 @@ uint32_t SiteBase(PictureItemSite site) {
 
 // The kept fields of `picture`, made empty for a picture not kept yet;
 // nullptr for a picture too long to keep.
+// `found` follows the picture found last, and is now the last found.
+void FoundAfterTheLast(PictureStatement& s, KeptPicture* found) {
+  if (s.lastFound != nullptr) s.lastFound->followedBy = found;
+  s.lastFound = found;
+}
+
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
   if (picture.size() > kMaxPlannedPicture) return nullptr;
@@ -59,8 +65,7 @@ KeptPicture* KeptPictureFor(std::string_view picture) {
   for (KeptPicture& k : s.kept) {
     if (k.lastUse != 0 && SamePictureText(k.text, picture)) {
       k.lastUse = ++s.uses;
-      s.foundBefore = s.lastFound;
-      s.lastFound = &k;
+      FoundAfterTheLast(s, &k);
       return &k;
     }
     if (k.lastUse < oldest->lastUse) oldest = &k;
@@ -69,8 +74,7 @@ KeptPicture* KeptPictureFor(std::string_view picture) {
   for (KeptField& f : oldest->fields) f.known = false;
   BuildPicturePlan(picture, oldest->plan);
   oldest->lastUse = ++s.uses;
-  s.foundBefore = s.lastFound != oldest ? s.lastFound : nullptr;
-  s.lastFound = oldest;
+  FoundAfterTheLast(s, oldest);
   return oldest;
 }
 

@@ -112,11 +112,9 @@ inline void BeginPicture(const OutputTarget& target, std::string_view picture) {
   // The picture found last is the one used last: nothing to bump.
   PictureKept* found = s.lastFound;
   if (found == nullptr || !SamePictureText(found->text, picture)) {
-    // The one before it becomes the last found, and the one used last.
-    found = s.foundBefore;
+    found = found != nullptr ? found->followedBy : nullptr;
     if (found == nullptr || !SamePictureText(found->text, picture)) return BeginPictureLookingUp(target, picture);
     found->lastUse = ++s.uses;
-    s.foundBefore = s.lastFound;
     s.lastFound = found;
   }
   s.target = &target;

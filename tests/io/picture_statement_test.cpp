@@ -127,11 +127,14 @@ TEST(PictureStatement, ANewStatementStartsAtTheBeginning) {
 
 // Statements take turns with more pictures than are kept parsed, among
 // them pictures of the same length whose fields sit at the same positions
-// but differ; each item must still be formatted by its own picture.
+// but differ; each item must still be formatted by its own picture, also
+// when the picture that followed a statement last time has since been
+// replaced by another.
 TEST(PictureStatement, PicturesTakingTurnsKeepTheirOwnFields) {
   const std::vector<std::pair<std::string, std::string>> pictures = {
       {"##.#", "12.3"}, {"#.##", "% 12.345"}, {"+###", " +12"}, {"###-", " 12 "}, {"**##", "**12"},
-      {"####.#########", "  12.345000000"}, {"X=##;", "X=12;"},
+      {"####.#########", "  12.345000000"}, {"X=##;", "X=12;"}, {"###.#", " 12.3"}, {"####", "  12"},
+      {"#####.#", "   12.3"}, {"##", "12"},
   };
   RecordingTarget target;
   std::vector<std::string> expected;
