@@ -94,10 +94,18 @@ void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture)
 void ReleasePictureBuffers();
 
 // Whether a kept text is the picture: the program's pictures are 4 to 14
-// bytes, compared as two overlapping 8-byte words.
+// bytes, compared as two overlapping words of 4 or 8 bytes.
 inline bool SamePictureText(const std::string& kept, std::string_view picture) {
   const size_t n = picture.size();
   if (kept.size() != n) return false;
+  if (n >= 4 && n < 8) {
+    uint32_t a[2], b[2];
+    std::memcpy(&a[0], kept.data(), 4);
+    std::memcpy(&a[1], kept.data() + n - 4, 4);
+    std::memcpy(&b[0], picture.data(), 4);
+    std::memcpy(&b[1], picture.data() + n - 4, 4);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+  }
   if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
   uint64_t a[2], b[2];
   std::memcpy(&a[0], kept.data(), 8);

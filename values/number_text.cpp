@@ -51,6 +51,36 @@ size_t LayOut(bool negative, const DecimalDigits& r, PrecisionClass precision, c
   return static_cast<size_t>(o - out);
 }
 
+// The six digits of a `Single` of the usual sizes (1E-3 up to 10^7), found
+// from its bits: the value is m x 2^e with m below 2^24, so its first seven
+// digits, floor(m x 10^k / 2^-e), fit in 64 bits; the seventh decides, as in
+// RoundDigits. False for any other value (the general road takes it).
+bool SingleDigits(float value, DecimalDigits& r) {
+  static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const double v = value;  // exact, as are the powers' comparisons with it
+  if (!(v >= kPowers[0] && v < kPowers[10])) return false;
+  int j = 0;  // the decimal exponent of the first digit, plus 3
+  while (v >= kPowers[j + 1]) ++j;
+  const int exponent = j - 3;
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;  // a normal value: 1E-3 is well above the denormals
+  const int shift = 150 - static_cast<int>(bits >> 23 & 0xFF);  // value = m x 2^-shift, 0 <= shift <= 33 here
+  const uint64_t seven = (m * PowerOfTen(6 - exponent)) >> shift;  // 10^6 <= seven < 10^7
+  uint64_t leading = seven / 10;
+  r.exponent = exponent;
+  if (seven % 10 >= 5 && ++leading == 1'000'000) {
+    leading = 100'000;
+    ++r.exponent;
+  }
+  while (leading % 10 == 0) leading /= 10;
+  char room[kDecimalDigitsRoom];
+  const int count = WriteDecimalDigitsRight(leading, room);
+  std::memcpy(r.digits, room + kDecimalDigitsRoom - count, static_cast<size_t>(count));
+  r.count = static_cast<uint8_t>(count);
+  return true;
+}
+
 }  // namespace
 
 char* WriteExponentDigits(char* out, int magnitude, int minimumDigits) {
@@ -98,7 +128,12 @@ size_t NumberToText(Extended value, NumericKind kind, char* out) {
       return static_cast<size_t>(length) + 1;
     }
   }
-  if (kind == NumericKind::Single) value = static_cast<float>(value);
+  if (kind == NumericKind::Single) {
+    const float stored = static_cast<float>(value);
+    DecimalDigits r;
+    if (SingleDigits(stored < 0 ? -stored : stored, r)) return LayOut(stored < 0, r, PrecisionClass::Short, out);
+    value = stored;
+  }
   return NumberToText(value, PrecisionClassOf(kind), out);
 }
 

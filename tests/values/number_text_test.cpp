@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace dovrelt {
 namespace {
@@ -88,6 +92,39 @@ TEST(NumberToText, MatchesTheItemTexts) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(c.expected, TextOf(c.value, c.kind));
+  }
+}
+
+// A `Single` of the usual sizes takes its digits from its bits; the text
+// must be the exact engine's (the same layout with the short precision):
+// every tenth up to 10^5 (an elevation's values), random bit patterns of
+// both signs across the decades and past both ends of that range, and the
+// floats next to the powers of ten and to the values that round up to one.
+TEST(NumberToText, SingleTextsFromTheirBitsAreTheExactEngines) {
+  std::vector<float> values;
+  for (int k = 0; k <= 1'000'000; ++k) values.push_back(static_cast<float>(k / 10.0));
+  std::mt19937 random(6);
+  for (int i = 0; i < 300'000; ++i) {
+    const uint32_t bits = (random() % 2 ? 0x80000000u : 0u) | ((100 + random() % 80) << 23) | (random() & 0x7FFFFFu);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (double p = 1e-4; p <= 1e8; p *= 10) {
+    for (double q : {p, 0.9999995 * p, 9.999995 * p, 9.9999949 * p}) {
+      float v = static_cast<float>(q);
+      for (int step = 0; step < 8; ++step) {
+        values.push_back(v);
+        values.push_back(-v);
+        v = std::nextafter(v, 0.0f);
+      }
+    }
+  }
+  for (const float v : values) {
+    char fast[kMaxNumberText];
+    char exact[kMaxNumberText];
+    const std::string got(fast, NumberToText(v, SGL, fast));
+    ASSERT_EQ(std::string(exact, NumberToText(Extended{v}, PrecisionClass::Short, exact)), got) << v;
   }
 }
 
