@@ -63,6 +63,10 @@ inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator);
 
 // ---- inline -----------------------------------------------------------------
 
+// EmitPlainStringItem on a file channel without a buffer: the bytes and the
+// line end written at once (`slot` is the current file slot).
+void EmitPlainStringItemUnbuffered(ChannelSlot& slot, std::string_view bytes, bool endsLine);
+
 inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
   const std::string_view bytes = text.view();
   ChannelSlot* slot = CurrentFileSlot();
@@ -85,6 +89,10 @@ inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
         s.outputColumn = static_cast<uint16_t>(s.outputColumn + bytes.size());
       }
       CommitPendingBytes(s, static_cast<uint32_t>(length));
+      return;
+    }
+    if (s.outputCapacity == 0) {
+      EmitPlainStringItemUnbuffered(*slot, bytes, endsLine);
       return;
     }
   }
