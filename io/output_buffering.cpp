@@ -19,7 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLongestWait = std::chrono::seconds(1);
-constexpr uint32_t kPumpsPerClockLook = 8;
 
 IoState& g_buffering = g_ioState;
 OutputClock& g_clock = g_ioState.outputClock;
@@ -170,14 +169,7 @@ void FlushAllOutputQuietly() noexcept {
   if (g_buffering.anyPending) WriteAllPending();
 }
 
-void FlushOutputWhenDue(uint32_t location) {
-  if (!g_buffering.anyPending) return;
-  // The steady clock is read at every kPumpsPerClockLook-th pump only: a
-  // pump comes every few statements, so the bytes still wait a second and
-  // well under a millisecond more, and reading the clock stops being a
-  // measurable part of a long computation. A clock a test set is read at
-  // every pump, as its tests step it pump by pump.
-  if (g_clock == nullptr && ++g_buffering.pumpsWithoutClock < kPumpsPerClockLook) return;
+void FlushOutputIfWaitedASecond(uint32_t location) {
   g_buffering.pumpsWithoutClock = 0;
   if (Now() - g_buffering.pendingSince < kLongestWait) return;
   FlushAllOutput(location);

@@ -64,7 +64,9 @@ void FlushAllOutputQuietly() noexcept;
 // From the statement hook's pump: flushes when bytes have waited a second.
 // The steady clock is read at every 8th call only (bytes wait at most that
 // many pumps longer); a clock set with SetOutputClock at every call.
-void FlushOutputWhenDue(uint32_t location);
+// (Inline: the pump comes every few statements, and mostly nothing waits or
+// the clock is not due.)
+inline void FlushOutputWhenDue(uint32_t location);
 
 // The clock of the once-a-second rule: the steady clock, unless a test set
 // another (nullptr: the steady clock again). Returns the previous one.
@@ -76,6 +78,22 @@ OutputClock SetOutputClock(OutputClock clock);
 void WritePendingOutputFromSignal() noexcept;
 
 // ---- inline -----------------------------------------------------------------
+
+// FlushOutputWhenDue once the clock is to be read (out of line).
+void FlushOutputIfWaitedASecond(uint32_t location);
+
+inline constexpr uint32_t kPumpsPerClockLook = 8;
+
+inline void FlushOutputWhenDue(uint32_t location) {
+  if (!g_ioState.anyPending) return;
+  // The steady clock is read at every kPumpsPerClockLook-th pump only: a
+  // pump comes every few statements, so the bytes still wait a second and
+  // well under a millisecond more, and reading the clock stops being a
+  // measurable part of a long computation. A clock a test set is read at
+  // every pump, as its tests step it pump by pump.
+  if (g_ioState.outputClock == nullptr && ++g_ioState.pumpsWithoutClock < kPumpsPerClockLook) return;
+  FlushOutputIfWaitedASecond(location);
+}
 
 // The first pending byte starts the one-second clock (out of line: it reads the clock).
 void StartPendingClock();
