@@ -124,9 +124,10 @@ class ConsoleBackend {
   // true). The keyboard is read only here.
   virtual bool PollEvent(ConsoleEvent* event, bool wait) = 0;
 
-  // False only when `PollEvent` without waiting would return false at once
-  // and change nothing: the statement hook's pump then skips it. A backend
-  // that cannot tell cheaply (it must ask the system) answers true.
+  // False when `PollEvent` without waiting would return false at once and
+  // change nothing: the statement hook's pump then skips it. A backend that
+  // must ask the system to tell answers true, or asks it at some looks only
+  // (the terminal: at every 64th) and answers false in between.
   virtual bool EventMayBeWaiting() { return true; }
 
   // Takes the terminal back to how it was found. Idempotent; the destructor

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console_backend.hpp"
+#include "platform/console_signals.hpp"
 #include "support/system_call_override.hpp"
 
 namespace dovrelt {
@@ -63,7 +64,9 @@ struct Arrival {
 std::vector<Arrival> g_typed;
 size_t g_nextArrival = 0;
 bool g_arrived = false;  // g_typed[g_nextArrival] can be read
+int g_selects = 0;
 int FakeSelect(int, fd_set*, fd_set*, fd_set*, const struct timespec* limit, const sigset_t*) {
+  ++g_selects;
   if (g_arrived) return 1;
   if (g_nextArrival == g_typed.size()) return 0;
   const long waitMilliseconds = limit == nullptr ? -1 : limit->tv_sec * 1000 + limit->tv_nsec / 1000000;
@@ -118,6 +121,7 @@ class TerminalBackendTest : public ::testing::Test {
     g_typed.clear();
     g_nextArrival = 0;
     g_arrived = false;
+    g_selects = 0;
     for (ScreenCell& cell : cells_) cell = ScreenCell{};
   }
 
@@ -225,6 +229,36 @@ TEST_F(TerminalBackendTest, AKeySequenceSplitAcrossReadsIsOneKey) {
     EXPECT_EQ(c.events, events);
     backend_->Close();
   }
+}
+
+// The statement hook's pump asks whether an event may be waiting after every
+// few statements: the terminal itself is asked (a select call) at every
+// 64th look only, what a signal brought at every look; a key typed during a
+// computation is still taken in.
+TEST_F(TerminalBackendTest, ThePumpAsksTheTerminalAtEveryFewLooksOnly) {
+  backend_ = OpenTerminalBackend(kInput, kOutput, &breakFlag_);
+  ASSERT_NE(nullptr, backend_);
+  ConsoleEvent event;
+  while (backend_->PollEvent(&event, false)) {
+  }
+  g_typed = {{"a", 0}};  // typed once the window is up
+  const int selectsAtOpen = g_selects;
+  int looks = 0;
+  while (!backend_->EventMayBeWaiting()) {
+    ++looks;
+    ASSERT_LT(looks, 64);
+  }
+  EXPECT_EQ(63, looks);
+  EXPECT_EQ(selectsAtOpen, g_selects) << "the looks themselves ask the terminal nothing";
+  ASSERT_TRUE(backend_->PollEvent(&event, false));
+  EXPECT_EQ(ConsoleEvent::Kind::Byte, event.kind);
+  EXPECT_EQ('a', event.byte);
+  EXPECT_FALSE(backend_->EventMayBeWaiting());
+  RaiseConsoleSignal(ConsoleSignal::Resize);
+  EXPECT_TRUE(backend_->EventMayBeWaiting()) << "a signal is seen at the next look";
+  while (backend_->PollEvent(&event, false)) {
+  }
+  backend_->Close();
 }
 
 // Where the terminal can set the cursor's shape, a line typed in overwrite
