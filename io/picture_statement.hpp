@@ -93,26 +93,26 @@ void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture)
 // EndPicture's release of the buffers the general road or a long picture used.
 void ReleasePictureBuffers();
 
+// Whether `n` bytes (sizeof(Word) to 2 * sizeof(Word) of them) are the
+// same, as a first and a last word that may overlap.
+template <class Word>
+inline bool SameAsTwoWords(const char* a, const char* b, size_t n) {
+  Word x[2], y[2];
+  std::memcpy(&x[0], a, sizeof(Word));
+  std::memcpy(&x[1], a + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&y[0], b, sizeof(Word));
+  std::memcpy(&y[1], b + n - sizeof(Word), sizeof(Word));
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 // Whether a kept text is the picture: the program's pictures are 4 to 14
 // bytes, compared as two overlapping words of 4 or 8 bytes.
 inline bool SamePictureText(const std::string& kept, std::string_view picture) {
   const size_t n = picture.size();
   if (kept.size() != n) return false;
-  if (n >= 4 && n < 8) {
-    uint32_t a[2], b[2];
-    std::memcpy(&a[0], kept.data(), 4);
-    std::memcpy(&a[1], kept.data() + n - 4, 4);
-    std::memcpy(&b[0], picture.data(), 4);
-    std::memcpy(&b[1], picture.data() + n - 4, 4);
-    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-  }
-  if (n < 8 || n > 16) return std::memcmp(kept.data(), picture.data(), n) == 0;
-  uint64_t a[2], b[2];
-  std::memcpy(&a[0], kept.data(), 8);
-  std::memcpy(&a[1], kept.data() + n - 8, 8);
-  std::memcpy(&b[0], picture.data(), 8);
-  std::memcpy(&b[1], picture.data() + n - 8, 8);
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+  if (n >= 4 && n < 8) return SameAsTwoWords<uint32_t>(kept.data(), picture.data(), n);
+  if (n >= 8 && n <= 16) return SameAsTwoWords<uint64_t>(kept.data(), picture.data(), n);
+  return std::memcmp(kept.data(), picture.data(), n) == 0;
 }
 
 inline void BeginPicture(const OutputTarget& target, std::string_view picture) {

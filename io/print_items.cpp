@@ -190,17 +190,7 @@ void EmitPlainStringItemUnbuffered(ChannelSlot& slot, std::string_view bytes, bo
   // The item buffer's fixed part holds any plain constant with its line end.
   char* out = ItemBuffer(bytes.size() + 2);
   if (out == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, kPrintStringLayout);
-  std::memcpy(out, bytes.data(), bytes.size());
-  size_t length = bytes.size();
-  FileState& state = *slot.state;
-  if (endsLine) {
-    out[length++] = '\r';
-    out[length++] = '\n';
-    state.outputColumn = 0;
-  } else {
-    state.outputColumn = static_cast<uint16_t>(state.outputColumn + bytes.size());
-  }
-  WriteToChannel(slot, out, length, kPrintStringWrite);
+  WriteToChannel(slot, out, PutPlainItemText(*slot.state, out, bytes, endsLine), kPrintStringWrite);
 }
 
 void EmitEmptyStatement() { EmitStringItem(std::string_view(), ItemSeparator::EndOfStatement); }

@@ -63,6 +63,21 @@ inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator);
 
 // ---- inline -----------------------------------------------------------------
 
+// A plain constant's bytes at `out`, and the line end after the last item;
+// the channel's column moves past them. Returns the item's length.
+inline size_t PutPlainItemText(FileState& s, char* out, std::string_view bytes, bool endsLine) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  size_t length = bytes.size();
+  if (endsLine) {
+    out[length++] = '\r';
+    out[length++] = '\n';
+    s.outputColumn = 0;
+  } else {
+    s.outputColumn = static_cast<uint16_t>(s.outputColumn + bytes.size());
+  }
+  return length;
+}
+
 // EmitPlainStringItem on a file channel without a buffer: the bytes and the
 // line end written at once (`slot` is the current file slot).
 void EmitPlainStringItemUnbuffered(ChannelSlot& slot, std::string_view bytes, bool endsLine);
@@ -79,16 +94,7 @@ inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
     if (s.outputCapacity != 0 && room <= s.outputCapacity - s.pendingLength &&
         static_cast<uint64_t>(s.position) + room <= UINT32_MAX) {
       char* out = s.outputBuffer.get() + s.pendingLength;
-      std::memcpy(out, bytes.data(), bytes.size());
-      size_t length = bytes.size();
-      if (endsLine) {
-        out[length++] = '\r';
-        out[length++] = '\n';
-        s.outputColumn = 0;
-      } else {
-        s.outputColumn = static_cast<uint16_t>(s.outputColumn + bytes.size());
-      }
-      CommitPendingBytes(s, static_cast<uint32_t>(length));
+      CommitPendingBytes(s, static_cast<uint32_t>(PutPlainItemText(s, out, bytes, endsLine)));
       return;
     }
     if (s.outputCapacity == 0) {

@@ -68,6 +68,16 @@ class Win32Window final : public ConsoleBackend {
   void SetMouseReporting(bool on) override { mouseReporting_ = on; }
   bool CopyToClipboard(const char* shiftJis, size_t count) override;
   bool PollEvent(ConsoleEvent* event, bool wait) override;
+  // What the window holds is seen at once; the thread's message queue is
+  // asked at every kLooksPerMessageCheck-th look only, as a peek costs more
+  // than the statements between two pumps: a message waits a few
+  // milliseconds at most during a computation.
+  bool EventMayBeWaiting() override {
+    if (eventCount_ != 0 || quit_) return true;
+    if (++looksWithoutMessageCheck_ < kLooksPerMessageCheck) return false;
+    looksWithoutMessageCheck_ = 0;
+    return true;
+  }
   void Close() override;
 
   // ----- the window procedure's share -----
@@ -149,6 +159,8 @@ class Win32Window final : public ConsoleBackend {
   ConsoleEvent events_[EventCapacity];
   size_t eventRead_ = 0;
   size_t eventCount_ = 0;
+  static constexpr uint32_t kLooksPerMessageCheck = 64;
+  uint32_t looksWithoutMessageCheck_ = 0;
 };
 
 // The console window of the run, while it exists (for the boxes that it owns).
