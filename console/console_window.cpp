@@ -121,6 +121,12 @@ bool ConsoleWindow::HandleWaitingMessages() {
   return HandleEachWaitingMessage();
 }
 
+bool ConsoleWindow::PumpWaitingMessages() {
+  if (!exists_) return true;
+  if (!backend_->EventMayBeWaitingAtPump()) return false;
+  return HandleEachWaitingMessage();
+}
+
 bool ConsoleWindow::HandleEachWaitingMessage() {
   ConsoleEvent event;
   while (backend_->PollEvent(&event, false))

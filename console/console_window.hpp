@@ -5,11 +5,12 @@
 // editor, and the backend that shows the screen and delivers the keyboard.
 // It is what the statements see as their console (`ConsolePort`, registered
 // with `SetConsolePort` for its lifetime), and what the run control drives:
-// `HandleWaitingMessages` is the statement hook's pump, `WaitForAnyKey` ends
-// the break and error reports, `Close` is the termination's closing.
+// `PumpWaitingMessages` is the statement hook's pump, `HandleWaitingMessages`
+// the termination's last look, `WaitForAnyKey` ends the break and error
+// reports, `Close` is the termination's closing.
 //
 // Window messages (keys, resizes, the window going away) are handled only in
-// `HandleWaitingMessages`, `ConsoleReadLine` and `WaitForAnyKey`; between
+// those two, `ConsoleReadLine` and `WaitForAnyKey`; between
 // them nothing reads the keyboard, so the console costs a statement nothing.
 #pragma once
 
@@ -61,6 +62,9 @@ class ConsoleWindow final : public ConsolePort {
   // Handles every waiting message without blocking. True when the quit
   // message was among them (the window has gone; also on every later call).
   bool HandleWaitingMessages();
+  // The same from the statement hook's pump: a backend that must ask the
+  // system may leave it to a later pump (`EventMayBeWaitingAtPump`).
+  bool PumpWaitingMessages();
 
   // `WaitForAnyKey`: writes `text`, empties the queue and waits for one key
   // code or a double-click, then empties the queue and writes CR LF. Ends the
@@ -89,7 +93,7 @@ class ConsoleWindow final : public ConsolePort {
   enum class Handled { Nothing, CodeQueued, DoubleClick, Unreadable, Quit };
 
   Handled HandleEvent(const ConsoleEvent& event);
-  // The loop of `HandleWaitingMessages`, kept out of its quick return.
+  // The loop of both, kept out of their quick returns.
   [[gnu::noinline]] bool HandleEachWaitingMessage();
   enum class KeyRead { Code, Unreadable, Gone };
   KeyRead ReadKey(uint8_t* code);

@@ -124,11 +124,16 @@ class ConsoleBackend {
   // true). The keyboard is read only here.
   virtual bool PollEvent(ConsoleEvent* event, bool wait) = 0;
 
-  // False when `PollEvent` without waiting would return false at once and
-  // change nothing: the statement hook's pump then skips it. A backend that
-  // must ask the system to tell answers true, or asks it at some looks only
-  // (the terminal: at every 64th) and answers false in between.
+  // False only when `PollEvent` without waiting would return false at once
+  // and change nothing: the caller then skips it. A backend that cannot tell
+  // cheaply (it must ask the system) answers true.
   virtual bool EventMayBeWaiting() { return true; }
+
+  // The same question from the statement hook's pump, which comes every few
+  // statements of a computation: a backend that must ask the system may ask
+  // it at some of these looks only and answer false in between (the
+  // terminal and the Windows window ask at every 64th).
+  virtual bool EventMayBeWaitingAtPump() { return EventMayBeWaiting(); }
 
   // Takes the terminal back to how it was found. Idempotent; the destructor
   // calls it too.

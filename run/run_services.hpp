@@ -21,7 +21,9 @@ struct RunServices {
   // Whether the console went away because its input ended (the plain
   // stream's end of input or read error) rather than by being closed.
   bool (*inputEnded)() = nullptr;
-  // Handles the waiting window messages; true for the quit message.
+  // The statement hook's pump: handles the waiting window messages (a
+  // backend may leave asking the system to a later pump); true for the quit
+  // message.
   bool (*handleWaitingMessages)() = nullptr;
   // Step 1 of the termination: closes the console window without asking,
   // handling waiting messages before and after; stops at a quit message.

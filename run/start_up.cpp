@@ -59,9 +59,9 @@ bool ConsoleInputEnded() {
   return w && w->InputEnded();
 }
 
-bool ConsoleHandleWaitingMessages() {
+bool ConsolePumpWaitingMessages() {
   ConsoleWindow* w = Window();
-  return w ? w->HandleWaitingMessages() : false;
+  return w ? w->PumpWaitingMessages() : false;
 }
 
 // The first step of the termination: waiting messages handled, then the
@@ -83,7 +83,7 @@ RunServices ConsoleRunServices() {
   services.consoleWrite = &ConsoleWriteBytes;
   services.waitForAnyKey = &ConsoleWaitForAnyKey;
   services.inputEnded = &ConsoleInputEnded;
-  services.handleWaitingMessages = &ConsoleHandleWaitingMessages;
+  services.handleWaitingMessages = &ConsolePumpWaitingMessages;
   services.closeWindows = &CloseConsoleWindows;
   services.closeAllChannels = &CloseAllChannels;  // the table itself is static: nothing more to free
   services.emptyStringStack = &EmptyStringStack;

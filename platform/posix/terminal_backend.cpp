@@ -274,11 +274,11 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   // What the backend holds or a signal brought is seen at once; the terminal
-  // itself is asked at every kLooksPerInputCheck-th look only, as a select
+  // itself is asked at every kLooksPerInputCheck-th pump only, as a select
   // call costs more than the statements between two pumps: a key typed
   // during a computation waits a few milliseconds at most before it is
   // taken in.
-  bool EventMayBeWaiting() override {
+  bool EventMayBeWaitingAtPump() override {
     if (pendingTrail_ >= 0 || inputLength_ > 0 || hungUp_ || !open_ || sizeChanged_ || AnyConsoleSignalRaised()) {
       return true;
     }

@@ -69,10 +69,10 @@ class Win32Window final : public ConsoleBackend {
   bool CopyToClipboard(const char* shiftJis, size_t count) override;
   bool PollEvent(ConsoleEvent* event, bool wait) override;
   // What the window holds is seen at once; the thread's message queue is
-  // asked at every kLooksPerMessageCheck-th look only, as a peek costs more
+  // asked at every kLooksPerMessageCheck-th pump only, as a peek costs more
   // than the statements between two pumps: a message waits a few
   // milliseconds at most during a computation.
-  bool EventMayBeWaiting() override {
+  bool EventMayBeWaitingAtPump() override {
     if (eventCount_ != 0 || quit_) return true;
     if (++looksWithoutMessageCheck_ < kLooksPerMessageCheck) return false;
     looksWithoutMessageCheck_ = 0;

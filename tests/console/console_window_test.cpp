@@ -170,6 +170,23 @@ TEST(ConsoleWindow, PumpWithoutMessagesReturnsAtOnce) {
   EXPECT_EQ(0, console.fake->hangUps);  // it never waited
 }
 
+// The statement hook's pump leaves to a later pump what the backend defers;
+// every other look at the waiting messages takes them in at once.
+TEST(ConsoleWindow, ThePumpLeavesWhatTheBackendDefersToALaterPump) {
+  Console console;
+  console.fake->Type({"a"});
+  console.fake->deferAtPump = true;
+  EXPECT_FALSE(console.window->PumpWaitingMessages());
+  EXPECT_FALSE(console.window->KeyWaiting());
+  console.fake->deferAtPump = false;
+  EXPECT_FALSE(console.window->PumpWaitingMessages());
+  EXPECT_TRUE(console.window->KeyWaiting());
+  console.fake->Type({"b"});
+  console.fake->deferAtPump = true;
+  EXPECT_FALSE(console.window->HandleWaitingMessages());
+  EXPECT_TRUE(console.fake->events.empty()) << "the termination's look asks every time";
+}
+
 TEST(ConsoleWindow, CtrlCDuringInputRunsTheBreakProcedure) {
   Console console;
   console.Write("? ");

@@ -244,7 +244,7 @@ TEST_F(TerminalBackendTest, ThePumpAsksTheTerminalAtEveryFewLooksOnly) {
   g_typed = {{"a", 0}};  // typed once the window is up
   const int selectsAtOpen = g_selects;
   int looks = 0;
-  while (!backend_->EventMayBeWaiting()) {
+  while (!backend_->EventMayBeWaitingAtPump()) {
     ++looks;
     ASSERT_LT(looks, 64);
   }
@@ -253,9 +253,10 @@ TEST_F(TerminalBackendTest, ThePumpAsksTheTerminalAtEveryFewLooksOnly) {
   ASSERT_TRUE(backend_->PollEvent(&event, false));
   EXPECT_EQ(ConsoleEvent::Kind::Byte, event.kind);
   EXPECT_EQ('a', event.byte);
-  EXPECT_FALSE(backend_->EventMayBeWaiting());
+  EXPECT_FALSE(backend_->EventMayBeWaitingAtPump());
+  EXPECT_TRUE(backend_->EventMayBeWaiting()) << "asked outside the pump, the terminal is always asked";
   RaiseConsoleSignal(ConsoleSignal::Resize);
-  EXPECT_TRUE(backend_->EventMayBeWaiting()) << "a signal is seen at the next look";
+  EXPECT_TRUE(backend_->EventMayBeWaitingAtPump()) << "a signal is seen at the next look";
   while (backend_->PollEvent(&event, false)) {
   }
   backend_->Close();

@@ -104,6 +104,9 @@ class FakeConsoleBackend final : public ConsoleBackend {
     return true;
   }
   void Close() override { closed = true; }
+  // With `deferAtPump`, the pump's looks find nothing, as a backend that asks
+  // the system at some pumps only answers between them.
+  bool EventMayBeWaitingAtPump() override { return !deferAtPump; }
 
   void Add(const ConsoleEvent& event) { events.push_back(event); }
   void Type(std::initializer_list<KeyStep> steps) { Type(std::vector<KeyStep>(steps)); }
@@ -120,6 +123,7 @@ class FakeConsoleBackend final : public ConsoleBackend {
   }
 
   std::deque<ConsoleEvent> events;
+  bool deferAtPump = false;
   std::vector<ScreenCell> cells;
   ConsoleFrame lastFrame;
   std::vector<ConsoleFrame> waits;  // the last frame presented before each blocking poll
