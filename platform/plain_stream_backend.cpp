@@ -131,6 +131,8 @@ class PlainStreamBackend final : public ConsoleBackend {
   bool EventMayBeWaiting() override {
     return closed_ || unreadable_ || linePosition_ < line_.size() || AnyConsoleSignalRaised();
   }
+  // The answer above costs nothing to make: the pump asks it every time.
+  bool EventMayBeWaitingAtPump() override { return PlainStreamBackend::EventMayBeWaiting(); }
 
   void Close() override {
     if (!open_) return;
