@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "app/conversion_state.hpp"
 #include "support/fresh_state.hpp"
 
 namespace dovrelt {
@@ -54,6 +58,81 @@ TEST_F(KeptCellListTest, KeepsOnlyLinesOfTheScansShape) {
     EXPECT_EQ(c.kept, list.keeping());
     EXPECT_EQ(c.kept ? 2u : 0u, list.count());
   }
+}
+
+// Lines of the most room a line can take (longitude, latitude and elevation
+// all jump: eight bytes) mixed with lines that follow the one before (one
+// byte), so that the chunks' ends fall anywhere in a line's bytes. Up to the
+// last of the 12 chunks of 1 MiB every line is kept and comes back in order
+// across the chunks' ends; at the full memory the keeping stops, and the
+// assembly then reads the file.
+TEST_F(KeptCellListTest, TheLinesFillTheirChunksUpToTheCap) {
+  struct Values {
+    double x, y, h;
+  };
+  // The line after (a, b, c): longitude a / 1000, latitude b / 1000 and
+  // elevation c / 2 from there; the first 100 lines meet every longitude in
+  // order, so that the longitude after a is a + 1.
+  struct Stream {
+    std::mt19937 random{12};
+    int a = -1, b = 0, c = 0;
+    size_t lines = 0;
+    std::string Next() {
+      if (lines++ < 100 || (random() % 4 == 0 && a < 99)) {
+        ++a;  // follows: the next longitude, the same latitude, a small change
+        c = (c + 1) % 100;
+      } else {
+        a = static_cast<int>(random() % 100);
+        b = (b + 1 + static_cast<int>(random() % 98)) % 100;
+        c = (c + 50) % 100;
+      }
+      char line[KeptCellList::kLineBytes + 1];
+      std::snprintf(line, sizeof line, "%14.9f,%14.9f,%7.1f\r\n", 139.0 + a / 1000.0, 35.0 + b / 1000.0,
+                    100.0 + c / 2.0);
+      return std::string(line, KeptCellList::kLineBytes);
+    }
+  };
+  std::vector<Values> kept;
+  KeptCellList list;
+  list.Start();
+  Stream stream;
+  // The fields of a line are still read from the texts met before once the
+  // keeping has stopped; only the keeping ends.
+  while (list.keeping()) {
+    Values v{};
+    ASSERT_TRUE(list.AddAndReadFields(stream.Next(), v.x, v.y, v.h));
+    kept.push_back(v);
+    ASSERT_LT(kept.size(), size_t{13} << 20) << "the memory for the lines has no end";
+  }
+  // The lines before the one that found the memory full were kept: eight
+  // bytes at most a line, and a chunk starts again before a line could run
+  // over its end, so at least (2^20 - 8) / 8 lines a chunk. The stop gives
+  // the lines' memory back.
+  EXPECT_GE(kept.size() - 1, 12 * (((size_t{1} << 20) - 8) / 8));
+  EXPECT_EQ(0u, list.count());
+  DataExtent extent;
+  extent.lonmin = 139.0;
+  extent.latmin = 35.0;
+  EXPECT_FALSE(list.Prepare(extent, 0.001, 0.001, kGridCountAddend)) << "a list that stopped is read from the file";
+
+  // The same lines but for the last chunk's, taken back in order.
+  const size_t fewer = kept.size() - (size_t{1} << 20) / 4;
+  list.Start();
+  Stream again;
+  for (size_t i = 0; i < fewer; ++i) {
+    Values v{};
+    ASSERT_TRUE(list.AddAndReadFields(again.Next(), v.x, v.y, v.h)) << i;
+  }
+  ASSERT_TRUE(list.keeping());
+  ASSERT_TRUE(list.Prepare(extent, 0.001, 0.001, kGridCountAddend));
+  KeptCellList::Cell cell;
+  for (size_t i = 0; i < fewer; ++i) {
+    ASSERT_TRUE(list.Next(cell)) << i;
+    ASSERT_EQ(kept[i].x, cell.x) << i;
+    ASSERT_EQ(kept[i].y, cell.y) << i;
+    ASSERT_EQ(kept[i].h, cell.h) << i;
+  }
+  EXPECT_FALSE(list.Next(cell));
 }
 
 }  // namespace
