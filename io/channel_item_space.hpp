@@ -22,6 +22,12 @@ struct ChannelItemSpace {
   bool inBuffer = false;  // the bytes are built in the channel's output buffer
 };
 
+// Whether the output buffer of a channel with state `s` has room for the
+// next `capacity` bytes, which could not pass the channel's 32-bit size
+// either (false without a buffer). The room starts at
+// s.outputBuffer.get() + s.pendingLength.
+inline bool HasBufferRoom(const FileState& s, size_t capacity);
+
 // Room for at most `capacity` bytes of the next item of `slot`. The buffer
 // is taken only for a channel that can be written and whose 32-bit size the
 // item cannot pass; every other case takes the item buffer, so that the
@@ -35,14 +41,16 @@ inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, siz
 
 // ---- inline: they run once per item -----------------------------------------
 
-inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
-  FileState& s = *slot.state;
+inline bool HasBufferRoom(const FileState& s, size_t capacity) {
   // Only an output or append file gets a buffer (at its open), and its state
   // goes with its kind at the close: a buffer means a channel that can be written.
-  if (s.outputCapacity != 0 && capacity <= s.outputCapacity - s.pendingLength &&
-      static_cast<uint64_t>(s.position) + capacity <= UINT32_MAX) {
-    return ChannelItemSpace{s.outputBuffer.get() + s.pendingLength, true};
-  }
+  return s.outputCapacity != 0 && capacity <= s.outputCapacity - s.pendingLength &&
+         static_cast<uint64_t>(s.position) + capacity <= UINT32_MAX;
+}
+
+inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
+  FileState& s = *slot.state;
+  if (HasBufferRoom(s, capacity)) return ChannelItemSpace{s.outputBuffer.get() + s.pendingLength, true};
   return ChannelItemSpace{ItemBuffer(capacity), false};
 }
 

@@ -86,11 +86,10 @@ inline constexpr uint32_t kPumpsPerClockLook = 8;
 
 inline void FlushOutputWhenDue(uint32_t location) {
   if (!g_ioState.anyPending) return;
-  // The steady clock is read at every kPumpsPerClockLook-th pump only: a
-  // pump comes every few statements, so the bytes still wait a second and
+  // A pump comes every few statements, so the bytes still wait a second and
   // well under a millisecond more, and reading the clock stops being a
-  // measurable part of a long computation. A clock a test set is read at
-  // every pump, as its tests step it pump by pump.
+  // measurable part of a long computation. A test's clock is read at every
+  // pump, as its tests step it pump by pump.
   if (g_ioState.outputClock == nullptr && ++g_ioState.pumpsWithoutClock < kPumpsPerClockLook) return;
   FlushOutputIfWaitedASecond(location);
 }

@@ -47,14 +47,14 @@ uint32_t SiteBase(PictureItemSite site) {
   return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
 }
 
-// The kept fields of `picture`, made empty for a picture not kept yet;
-// nullptr for a picture too long to keep.
 // `found` follows the picture found last, and is now the last found.
 void FoundAfterTheLast(PictureStatement& s, KeptPicture* found) {
   if (s.lastFound != nullptr) s.lastFound->followedBy = found;
   s.lastFound = found;
 }
 
+// The kept fields of `picture`, made empty for a picture not kept yet;
+// nullptr for a picture too long to keep.
 KeptPicture* KeptPictureFor(std::string_view picture) {
   PictureStatement& s = g_statement;
   if (picture.size() > kMaxPlannedPicture) return nullptr;

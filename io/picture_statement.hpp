@@ -56,7 +56,8 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
 
 // EmitPictureItem for a `Double` item, given as the double it is. The usual
 // case, a picture of one plain field on a buffered file with room for the
-// item, is built in the buffer right here; every other takes EmitPictureItem.
+// item, is built in the buffer right here; the same picture on a file
+// otherwise goes through the item buffer; every other takes EmitPictureItem.
 // (Inline: the run writes several a cell.)
 inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItemSite site);
 
@@ -139,8 +140,7 @@ inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItem
       FileState& f = *slot->state;
       // The room the general road asks for, so that the buffer is written at
       // the same items either way.
-      if (f.outputCapacity != 0 && kMaxPlannedItemBytes <= f.outputCapacity - f.pendingLength &&
-          static_cast<uint64_t>(f.position) + kMaxPlannedItemBytes <= UINT32_MAX) {
+      if (HasBufferRoom(f, kMaxPlannedItemBytes)) {
         char* out = f.outputBuffer.get() + f.pendingLength;
         PlannedField& only = s.current->plan.fields[0];
         const size_t length = FormatPlainFixedDouble(value, only.field, only.memo, out);

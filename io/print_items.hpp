@@ -57,8 +57,9 @@ class PlainItemText {
 };
 
 // EmitStringItem for such a constant: on a buffered file channel with room,
-// the bytes and the line end go straight into the buffer; every other case
-// takes EmitStringItem. (Inline: the run writes one or more a cell.)
+// the bytes and the line end go straight into the buffer; on a file channel
+// without a buffer they are written at once; every other case takes
+// EmitStringItem. (Inline: the run writes one or more a cell.)
 inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator);
 
 // ---- inline -----------------------------------------------------------------
@@ -90,9 +91,7 @@ inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
     FileState& s = *slot->state;
     // The room the general road asks for, so that the buffer is written at
     // the same items either way.
-    const size_t room = bytes.size() + kMaxSeparatorBytes;
-    if (s.outputCapacity != 0 && room <= s.outputCapacity - s.pendingLength &&
-        static_cast<uint64_t>(s.position) + room <= UINT32_MAX) {
+    if (HasBufferRoom(s, bytes.size() + kMaxSeparatorBytes)) {
       char* out = s.outputBuffer.get() + s.pendingLength;
       CommitPendingBytes(s, static_cast<uint32_t>(PutPlainItemText(s, out, bytes, endsLine)));
       return;

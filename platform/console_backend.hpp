@@ -93,6 +93,23 @@ struct ConsoleEvent {
   bool pressed = false;
 };
 
+// How a backend that must ask the system for its events (the terminal, the
+// Windows window) spaces the statement hook's looks: the system is asked at
+// every kPumpsPerSystemLook-th pump.
+class PumpLooks {
+ public:
+  static constexpr uint32_t kPumpsPerSystemLook = 64;
+  // Whether this pump asks the system.
+  bool Due() {
+    if (++pumps_ < kPumpsPerSystemLook) return false;
+    pumps_ = 0;
+    return true;
+  }
+
+ private:
+  uint32_t pumps_ = 0;
+};
+
 // ---------------------------------------------------------------------------
 // The interface
 // ---------------------------------------------------------------------------

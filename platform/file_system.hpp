@@ -99,9 +99,6 @@ FileSystem* SetFileSystem(FileSystem* fileSystem);
 FileSystem& PlatformFileSystem();
 
 // (Inline: every write of the default output mode asks it.)
-inline FileSystem& CurrentFileSystem() {
-  FileSystem* installed = CurrentPlatformState().fileSystem;
-  return installed ? *installed : PlatformFileSystem();
-}
+inline FileSystem& CurrentFileSystem() { return *CurrentPlatformState().fileSystem; }
 
 }  // namespace dovrelt

@@ -36,8 +36,9 @@ struct UserStorePlace {
 };
 
 struct PlatformState {
-  // The run's file system: the platform's own (each system's state sets it
-  // there from the start) or one a test installed.
+  // The run's file system, never null: the platform's own (each system's
+  // state sets it there from the start and at its reset) or one a test
+  // installed.
   FileSystem* fileSystem = nullptr;
   DriveTableState drives;
   UserStorePlace userStore;

@@ -144,19 +144,20 @@ int PosixFiles::Read(FileHandle handle, void* buffer, size_t count, size_t& done
 
 namespace {
 
-// The write after a first call that did not take every byte: `done` bytes
-// are written; repeated on an interrupt and after a short write.
-[[gnu::noinline]] int WriteTheRest(int handle, const char* next, size_t count, size_t& done) {
-  while (done < count) {
-    const ssize_t n = SysWriteOnce(handle, next + done, count - done);
+// The write after a first call that did not take every byte, `n` its
+// result: repeated on an interrupt and after a short write.
+[[gnu::noinline]] int WriteTheRest(int handle, const char* bytes, size_t count, ssize_t n, size_t& done) {
+  for (;;) {
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+      if (errno != EINTR) return errno;
+    } else if (n == 0) {
+      return ENOSPC;
+    } else {
+      done += static_cast<size_t>(n);
+      if (done == count) return 0;
     }
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
+    n = SysWriteOnce(handle, bytes + done, count - done);
   }
-  return 0;
 }
 
 }  // namespace
@@ -170,10 +171,7 @@ int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t
     done = count;
     return 0;
   }
-  if (n < 0 && errno != EINTR) return errno;
-  if (n == 0) return ENOSPC;
-  if (n > 0) done = static_cast<size_t>(n);
-  return WriteTheRest(handle, static_cast<const char*>(bytes), count, done);
+  return WriteTheRest(handle, static_cast<const char*>(bytes), count, n, done);
 }
 
 int PosixFiles::Seek(FileHandle handle, uint64_t position) {

@@ -274,17 +274,12 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   // What the backend holds or a signal brought is seen at once; the terminal
-  // itself is asked at every kLooksPerInputCheck-th pump only, as a select
-  // call costs more than the statements between two pumps: a key typed
-  // during a computation waits a few milliseconds at most before it is
-  // taken in.
+  // itself is asked at some pumps only (`PumpLooks`), as a select call costs
+  // more than the statements between two pumps: a key typed during a
+  // computation waits a few milliseconds at most before it is taken in.
   bool EventMayBeWaitingAtPump() override {
-    if (pendingTrail_ >= 0 || inputLength_ > 0 || hungUp_ || !open_ || sizeChanged_ || AnyConsoleSignalRaised()) {
-      return true;
-    }
-    if (++looksWithoutInputCheck_ < kLooksPerInputCheck) return false;
-    looksWithoutInputCheck_ = 0;
-    return true;
+    return pendingTrail_ >= 0 || inputLength_ > 0 || hungUp_ || !open_ || sizeChanged_ ||
+           AnyConsoleSignalRaised() || pumpLooks_.Due();
   }
 
   void Close() override {
@@ -708,8 +703,7 @@ class TerminalBackend final : public ConsoleBackend {
   size_t inputLength_ = 0;
   bool escapeWaited_ = false;
   int pendingTrail_ = -1;
-  static constexpr uint32_t kLooksPerInputCheck = 64;
-  uint32_t looksWithoutInputCheck_ = 0;
+  PumpLooks pumpLooks_;
   long lastPress_ = -1;
   uint8_t lastButton_ = 0;
 

@@ -69,15 +69,10 @@ class Win32Window final : public ConsoleBackend {
   bool CopyToClipboard(const char* shiftJis, size_t count) override;
   bool PollEvent(ConsoleEvent* event, bool wait) override;
   // What the window holds is seen at once; the thread's message queue is
-  // asked at every kLooksPerMessageCheck-th pump only, as a peek costs more
-  // than the statements between two pumps: a message waits a few
-  // milliseconds at most during a computation.
-  bool EventMayBeWaitingAtPump() override {
-    if (eventCount_ != 0 || quit_) return true;
-    if (++looksWithoutMessageCheck_ < kLooksPerMessageCheck) return false;
-    looksWithoutMessageCheck_ = 0;
-    return true;
-  }
+  // asked at some pumps only (`PumpLooks`), as a peek costs more than the
+  // statements between two pumps: a message waits a few milliseconds at
+  // most during a computation.
+  bool EventMayBeWaitingAtPump() override { return eventCount_ != 0 || quit_ || pumpLooks_.Due(); }
   void Close() override;
 
   // ----- the window procedure's share -----
@@ -159,8 +154,7 @@ class Win32Window final : public ConsoleBackend {
   ConsoleEvent events_[EventCapacity];
   size_t eventRead_ = 0;
   size_t eventCount_ = 0;
-  static constexpr uint32_t kLooksPerMessageCheck = 64;
-  uint32_t looksWithoutMessageCheck_ = 0;
+  PumpLooks pumpLooks_;
 };
 
 // The console window of the run, while it exists (for the boxes that it owns).
