@@ -143,15 +143,6 @@ char* GrownItemBuffer(size_t capacity) {
 
 namespace {
 
-bool IsWritableKind(ChannelKind kind) {
-  constexpr uint32_t kWritable = 1u << static_cast<uint32_t>(ChannelKind::OutputFile) |
-                                 1u << static_cast<uint32_t>(ChannelKind::AppendFile) |
-                                 1u << static_cast<uint32_t>(ChannelKind::BinaryWriteFile) |
-                                 1u << static_cast<uint32_t>(ChannelKind::BinaryReadWriteFile);
-  const uint32_t k = static_cast<uint32_t>(kind);
-  return k < 32 && (kWritable >> k & 1u) != 0;
-}
-
 // The file's position and size after `written` bytes went out at the
 // channel's position, and the read-ahead they overlap dropped.
 void AdvancePastWrite(FileState& state, size_t written) {
@@ -163,9 +154,12 @@ void AdvancePastWrite(FileState& state, size_t written) {
   if (ahead.length != 0 && start < ahead.start + ahead.length && ahead.start < state.position) ahead.length = 0;
 }
 
-// Every case but the usual one: a channel that cannot be written, a size
-// past 32 bits, a buffered channel, a handle whose pointer is elsewhere.
-[[gnu::noinline]] void WriteToChannelInGeneral(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+}  // namespace
+
+void RaiseWriteError(int error, uint32_t location) { RaiseOsError(error, location, FileOperation::Write); }
+
+void WriteToChannelInGeneral(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+  if (count == 0) return;
   if (!IsWritableKind(slot.kind)) RaiseRuntimeError(error_code::kBadFileMode, location);
   FileState& state = *slot.state;
   // The channel counts its bytes in 32 bits: a file cannot grow past that.
@@ -180,24 +174,6 @@ void AdvancePastWrite(FileState& state, size_t written) {
   const int error = files.Write(slot.handle, bytes, count, written);
   AdvancePastWrite(state, written);
   if (error) RaiseOsError(error, location, FileOperation::Write);
-}
-
-}  // namespace
-
-void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
-  if (count == 0) return;
-  // The usual case, an item of the default mode: one write where the handle
-  // already stands.
-  FileState* state = IsWritableKind(slot.kind) ? slot.state.get() : nullptr;
-  if (state == nullptr || state->outputCapacity != 0 || state->handlePosition != state->position ||
-      static_cast<uint64_t>(state->position) + count > UINT32_MAX) [[unlikely]] {
-    WriteToChannelInGeneral(slot, bytes, count, location);
-    return;
-  }
-  size_t written = 0;
-  const int error = CurrentFileSystem().Write(slot.handle, bytes, count, written);
-  AdvancePastWrite(*state, written);
-  if (error) [[unlikely]] RaiseOsError(error, location, FileOperation::Write);
 }
 
 void WriteToConsole(const char* bytes, size_t count, uint32_t location) {

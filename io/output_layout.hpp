@@ -9,6 +9,7 @@
 
 #include "io/channel_table.hpp"
 #include "io/io_state_data.hpp"
+#include "platform/file_system.hpp"
 #include "values/item_separator.hpp"
 
 namespace dovrelt {
@@ -54,8 +55,10 @@ inline char* ItemBuffer(size_t capacity);
 // `WriteToChannel` for a file slot: one write at the channel's position.
 // Raises 51 for a channel that cannot be written, and the translated
 // operating-system failure (a full disk gives 67) at `location`; the bytes
-// that did reach the file before a failure stay counted.
-void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
+// that did reach the file before a failure stay counted. (Inline: every item
+// of the default mode is one; the usual case is one write where the handle
+// already stands.)
+inline void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
 
 // `WriteToChannel` for the console: the bytes in one `ConsoleWrite`. Raises
 // 1000 at `location` when there is no console.
@@ -69,6 +72,40 @@ char* GrownItemBuffer(size_t capacity);
 inline char* ItemBuffer(size_t capacity) {
   IoScratch& scratch = g_ioState.scratch;
   return capacity <= sizeof scratch.fixedItem ? scratch.fixedItem : GrownItemBuffer(capacity);
+}
+
+// WriteToChannel in every case but the usual one: a channel that cannot be
+// written, a size past 32 bits, a buffered channel, a handle whose pointer
+// is elsewhere, a read-ahead to drop, nothing to write (out of line).
+void WriteToChannelInGeneral(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location);
+
+// Raises the translated failure `error` of a write at `location`.
+[[noreturn]] void RaiseWriteError(int error, uint32_t location);
+
+// Whether a channel of this kind may be written.
+inline bool IsWritableKind(ChannelKind kind) {
+  constexpr uint32_t kWritable = 1u << static_cast<uint32_t>(ChannelKind::OutputFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::AppendFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryWriteFile) |
+                                 1u << static_cast<uint32_t>(ChannelKind::BinaryReadWriteFile);
+  const uint32_t k = static_cast<uint32_t>(kind);
+  return k < 32 && (kWritable >> k & 1u) != 0;
+}
+
+[[gnu::always_inline]] inline void WriteToChannel(ChannelSlot& slot, const char* bytes, size_t count, uint32_t location) {
+  FileState* state = IsWritableKind(slot.kind) ? slot.state.get() : nullptr;
+  if (state == nullptr || count == 0 || state->outputCapacity != 0 || state->handlePosition != state->position ||
+      state->readAhead.length != 0 || static_cast<uint64_t>(state->position) + count > UINT32_MAX) [[unlikely]] {
+    WriteToChannelInGeneral(slot, bytes, count, location);
+    return;
+  }
+  size_t written;
+  const int error = CurrentFileSystem().WriteInOneCall(slot.handle, bytes, count, written);
+  // The file's position and size after the bytes that went out.
+  state->position += static_cast<uint32_t>(written);
+  state->handlePosition = state->position;
+  if (state->size < state->position) state->size = state->position;
+  if (error) [[unlikely]] RaiseWriteError(error, location);
 }
 
 }  // namespace dovrelt

@@ -40,13 +40,6 @@ constexpr size_t kKeptPictures = PictureStatementState::kKeptPictures;
 
 PictureStatementState& g_statement = g_ioState.picture;
 
-uint32_t SiteBase(PictureItemSite site) {
-  static constexpr uint32_t kBases[] = {kPictureInt16Sites, kPictureDoubleVariableSites,
-                                        kPictureDoubleExpressionSites};
-  const size_t i = static_cast<size_t>(site);
-  return i < std::size(kBases) ? kBases[i] : kPictureDoubleVariableSites;
-}
-
 // `found` follows the picture found last, and is now the last found.
 void FoundAfterTheLast(PictureStatement& s, KeptPicture* found) {
   if (s.lastFound != nullptr) s.lastFound->followedBy = found;
@@ -259,7 +252,7 @@ void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture)
 void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site) {
   PictureStatement& s = g_statement;
   if (s.target == nullptr) std::abort();  // an item outside a formatted-output statement
-  const uint32_t base = SiteBase(site);
+  const uint32_t base = PictureSiteBase(site);
   if (s.plannedFile) {
     if (ChannelSlot* slot = ReadyFileSlot()) {
       if (s.current->plan.oneField) {
@@ -271,12 +264,6 @@ void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, 
     }
   }
   EmitGeneralItem(s, kind, value, separator, base);
-}
-
-void EmitOneFieldDoubleItem(ChannelSlot& slot, double value, ItemSeparator separator, PictureItemSite site) {
-  EmitOneFieldItemWith(g_statement, slot, separator, SiteBase(site), [&](PlannedField& only, char* out) {
-    return FormatPlainFixedDouble(value, only.field, only.memo, out);
-  });
 }
 
 void ReleasePictureBuffers() {

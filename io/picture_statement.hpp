@@ -21,6 +21,7 @@
 #include "io/channel_item_space.hpp"
 #include "io/io_state_data.hpp"
 #include "io/output_target.hpp"
+#include "io/raise_sites.hpp"
 #include "values/extended.hpp"
 #include "values/item_separator.hpp"
 #include "values/numeric_kind.hpp"
@@ -55,9 +56,9 @@ inline void BeginPicture(const OutputTarget& target, std::string_view picture);
 void EmitPictureItem(NumericKind kind, Extended value, ItemSeparator separator, PictureItemSite site);
 
 // EmitPictureItem for a `Double` item, given as the double it is. The usual
-// case, a picture of one plain field on a buffered file with room for the
-// item, is built in the buffer right here; the same picture on a file
-// otherwise goes through the item buffer; every other takes EmitPictureItem.
+// case, a picture of one plain field on a file, is built right here: in the
+// channel's buffer when it has room for the item, else in the item buffer,
+// which then goes out with WriteToChannel; every other takes EmitPictureItem.
 // (Inline: the run writes several a cell.)
 inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItemSite site);
 
@@ -84,10 +85,16 @@ inline size_t EndOneFieldItem(PictureStatementState& s, FileState& f, char* out,
   return length;
 }
 
-// EmitPictureDouble's item through the item buffer (the default mode, or a
-// buffer without room): `slot` is the ready file slot of a planned
-// one-field statement.
-void EmitOneFieldDoubleItem(ChannelSlot& slot, double value, ItemSeparator separator, PictureItemSite site);
+// The first of the raise locations of an item site (memory: + 1, the line
+// state and the picture: + 2, the write: + 3).
+inline constexpr uint32_t PictureSiteBase(PictureItemSite site) {
+  switch (site) {
+    case PictureItemSite::Int16Item: return kPictureInt16Sites;
+    case PictureItemSite::DoubleExpression: return kPictureDoubleExpressionSites;
+    case PictureItemSite::DoubleVariable: break;
+  }
+  return kPictureDoubleVariableSites;
+}
 
 // BeginPicture with the picture looked up among the kept ones (or copied).
 void BeginPictureLookingUp(const OutputTarget& target, std::string_view picture);
@@ -132,22 +139,25 @@ inline void BeginPicture(const OutputTarget& target, std::string_view picture) {
   s.plannedFile = found->plan.usable && &target == output_target_state::fileTarget;
 }
 
-inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItemSite site) {
+[[gnu::always_inline]] inline void EmitPictureDouble(double value, ItemSeparator separator, PictureItemSite site) {
   PictureStatementState& s = g_ioState.picture;
   // A planned file statement has its target and its kept picture.
   if (s.plannedFile && s.current->plan.oneField) {
     if (ChannelSlot* slot = ReadyFileSlot()) {
       FileState& f = *slot->state;
       // The room the general road asks for, so that the buffer is written at
-      // the same items either way.
-      if (HasBufferRoom(f, kMaxPlannedItemBytes)) {
-        char* out = f.outputBuffer.get() + f.pendingLength;
-        PlannedField& only = s.current->plan.fields[0];
-        const size_t length = FormatPlainFixedDouble(value, only.field, only.memo, out);
-        CommitPendingBytes(f, static_cast<uint32_t>(EndOneFieldItem(s, f, out, length, separator)));
-        return;
+      // the same items either way; the item buffer's fixed part holds any item.
+      static_assert(kMaxPlannedItemBytes <= sizeof g_ioState.scratch.fixedItem);
+      const bool inBuffer = HasBufferRoom(f, kMaxPlannedItemBytes);
+      char* out = inBuffer ? f.outputBuffer.get() + f.pendingLength : g_ioState.scratch.fixedItem;
+      PlannedField& only = s.current->plan.fields[0];
+      size_t length = FormatPlainFixedDouble(value, only.field, only.memo, out);
+      length = EndOneFieldItem(s, f, out, length, separator);
+      if (inBuffer) {
+        CommitPendingBytes(f, static_cast<uint32_t>(length));
+      } else {
+        WriteToChannel(*slot, out, length, PictureSiteBase(site) + 3);
       }
-      EmitOneFieldDoubleItem(*slot, value, separator, site);
       return;
     }
   }

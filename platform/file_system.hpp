@@ -55,6 +55,7 @@ struct FullName {
 
 class FileSystem {
  public:
+  constexpr FileSystem() = default;
   virtual ~FileSystem() = default;
 
   // Makes `name` absolute: a drive letter through the drive table (ENXIO
@@ -79,6 +80,12 @@ class FileSystem {
   // tells how many bytes reached the file before it.
   virtual int Write(FileHandle handle, const void* bytes, size_t count, size_t& done) = 0;
 
+  // Write, for `count` > 0, with its usual case made here, without the
+  // virtual call, when the backend gives its write as plain calls
+  // (`DirectWrite`): the first call takes every byte. Otherwise the
+  // backend's `rest` goes on from the first call's result.
+  inline int WriteInOneCall(FileHandle handle, const void* bytes, size_t count, size_t& done);
+
   virtual int Seek(FileHandle handle, uint64_t position) = 0;
   virtual int Size(FileHandle handle, uint64_t& size) = 0;
   virtual int Close(FileHandle handle) = 0;
@@ -87,6 +94,23 @@ class FileSystem {
   virtual int Probe(const FullName& name) = 0;
   // EBUSY when this process holds the file open, under any name.
   virtual int Delete(const FullName& name) = 0;
+
+ protected:
+  // A backend's write as two plain functions, which together do what its
+  // Write does: the first system call (the bytes it took, or a negative
+  // value with the failure still in the system's error), and the rest of a
+  // write whose first call returned `first` (`done` 0 when it starts).
+  // `firstCall` points at where the call is kept and is read at each write,
+  // so that a table of calls a test changes is followed.
+  struct DirectWrite {
+    using FirstCall = ptrdiff_t (*)(FileHandle handle, const void* bytes, size_t count);
+    const FirstCall* firstCall = nullptr;
+    int (*rest)(FileHandle handle, const void* bytes, size_t count, ptrdiff_t first, size_t& done) = nullptr;
+  };
+  constexpr explicit FileSystem(DirectWrite direct) : direct_(direct) {}
+
+ private:
+  DirectWrite direct_;
 };
 
 // The file system of the run: the platform's backend unless a test
@@ -100,5 +124,16 @@ FileSystem& PlatformFileSystem();
 
 // (Inline: every write of the default output mode asks it.)
 inline FileSystem& CurrentFileSystem() { return *CurrentPlatformState().fileSystem; }
+
+inline int FileSystem::WriteInOneCall(FileHandle handle, const void* bytes, size_t count, size_t& done) {
+  if (direct_.firstCall == nullptr) return Write(handle, bytes, count, done);
+  const ptrdiff_t first = (*direct_.firstCall)(handle, bytes, count);
+  if (static_cast<size_t>(first) == count) [[likely]] {
+    done = count;
+    return 0;
+  }
+  done = 0;
+  return direct_.rest(handle, bytes, count, first, done);
+}
 
 }  // namespace dovrelt

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/posix/drive_table.hpp"
@@ -142,12 +143,12 @@ int PosixFiles::Read(FileHandle handle, void* buffer, size_t count, size_t& done
   return 0;
 }
 
-namespace {
+static_assert(std::is_same_v<ssize_t, ptrdiff_t>, "the direct write keeps write(2) as it is");
 
-// The write after a first call that did not take every byte, `n` its
-// result: repeated on an interrupt and after a short write.
-[[gnu::noinline]] int WriteTheRest(int handle, const char* bytes, size_t count, ssize_t n, size_t& done) {
-  for (;;) {
+[[gnu::noinline]] int PosixFiles::WriteTheRest(FileHandle handle, const void* bytes, size_t count, ptrdiff_t first,
+                                               size_t& done) {
+  const char* at = static_cast<const char*>(bytes);
+  for (ssize_t n = first;; n = SysWriteOnce(handle, at + done, count - done)) {
     if (n < 0) {
       if (errno != EINTR) return errno;
     } else if (n == 0) {
@@ -156,11 +157,8 @@ namespace {
       done += static_cast<size_t>(n);
       if (done == count) return 0;
     }
-    n = SysWriteOnce(handle, bytes + done, count - done);
   }
 }
-
-}  // namespace
 
 int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t& done) {
   // Nearly every write takes all its bytes at once.
@@ -171,7 +169,7 @@ int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t
     done = count;
     return 0;
   }
-  return WriteTheRest(handle, static_cast<const char*>(bytes), count, n, done);
+  return WriteTheRest(handle, bytes, count, n, done);
 }
 
 int PosixFiles::Seek(FileHandle handle, uint64_t position) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "platform/posix/posix_system_calls.hpp"
 
 namespace dovrelt {
 
@@ -24,6 +25,9 @@ struct OpenRecord {
 
 class PosixFiles final : public FileSystem {
  public:
+  // Its writes' usual case goes straight to the system-call table's write.
+  constexpr PosixFiles() : FileSystem(DirectWrite{&g_systemCalls.write, &WriteTheRest}) {}
+
   int FullPath(std::string_view name, FullName& out) override;
   int Open(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
            FileHandle& handle) override;
@@ -38,6 +42,9 @@ class PosixFiles final : public FileSystem {
   int MakeFullPath(std::string_view name, FullName& out);
   int OpenFile(const FullName& name, FileAccess access, FileSharing sharing, FileCreation creation,
                FileHandle& handle);
+  // A write after a first call that did not take every byte, `first` its
+  // result: repeated on an interrupt and after a short write.
+  static int WriteTheRest(FileHandle handle, const void* bytes, size_t count, ptrdiff_t first, size_t& done);
   std::vector<OpenRecord> open_;
 };
 

@@ -54,9 +54,6 @@ constexpr SystemCalls kRealCalls = {
     .dlclose = &::dlclose,
 };
 
-// Signal-path state: the handlers and the crash path call through it too.
-constinit SystemCalls g_calls = kRealCalls;
-
 // Repeats `call` while it fails with EINTR.
 template <class Call>
 auto Retrying(Call call) noexcept {
@@ -68,56 +65,59 @@ auto Retrying(Call call) noexcept {
 
 }  // namespace
 
+// Signal-path state: the handlers and the crash path call through it too.
+constinit SystemCalls g_systemCalls = kRealCalls;
+
 SystemCalls RealSystemCalls() noexcept { return kRealCalls; }
 
-SystemCalls& PosixSystemCalls() noexcept { return g_calls; }
+SystemCalls& PosixSystemCalls() noexcept { return g_systemCalls; }
 
 int SysOpen(const char* path, int flags, mode_t mode) noexcept {
-  return Retrying([&] { return g_calls.open(path, flags, mode); });
+  return Retrying([&] { return g_systemCalls.open(path, flags, mode); });
 }
 ssize_t SysRead(int fd, void* buffer, size_t count) noexcept {
-  return Retrying([&] { return g_calls.read(fd, buffer, count); });
+  return Retrying([&] { return g_systemCalls.read(fd, buffer, count); });
 }
 ssize_t SysWrite(int fd, const void* bytes, size_t count) noexcept {
-  return Retrying([&] { return g_calls.write(fd, bytes, count); });
+  return Retrying([&] { return g_systemCalls.write(fd, bytes, count); });
 }
-ssize_t SysWriteOnce(int fd, const void* bytes, size_t count) noexcept { return g_calls.write(fd, bytes, count); }
+ssize_t SysWriteOnce(int fd, const void* bytes, size_t count) noexcept { return g_systemCalls.write(fd, bytes, count); }
 off_t SysSeek(int fd, off_t offset, int whence) noexcept {
-  return Retrying([&] { return g_calls.lseek(fd, offset, whence); });
+  return Retrying([&] { return g_systemCalls.lseek(fd, offset, whence); });
 }
 int SysFileStatus(int fd, struct stat* status) noexcept {
-  return Retrying([&] { return g_calls.fstat(fd, status); });
+  return Retrying([&] { return g_systemCalls.fstat(fd, status); });
 }
 int SysPathStatus(const char* path, struct stat* status) noexcept {
-  return Retrying([&] { return g_calls.stat(path, status); });
+  return Retrying([&] { return g_systemCalls.stat(path, status); });
 }
 int SysTruncate(int fd, off_t length) noexcept {
-  return Retrying([&] { return g_calls.ftruncate(fd, length); });
+  return Retrying([&] { return g_systemCalls.ftruncate(fd, length); });
 }
 int SysSync(int fd) noexcept {
-  return Retrying([&] { return g_calls.fsync(fd); });
+  return Retrying([&] { return g_systemCalls.fsync(fd); });
 }
 int SysUnlink(const char* path) noexcept {
-  return Retrying([&] { return g_calls.unlink(path); });
+  return Retrying([&] { return g_systemCalls.unlink(path); });
 }
 int SysRename(const char* from, const char* to) noexcept {
-  return Retrying([&] { return g_calls.rename(from, to); });
+  return Retrying([&] { return g_systemCalls.rename(from, to); });
 }
 int SysMakeFolder(const char* path, mode_t mode) noexcept {
-  return Retrying([&] { return g_calls.mkdir(path, mode); });
+  return Retrying([&] { return g_systemCalls.mkdir(path, mode); });
 }
 int SysGetMode(int fd, struct termios* mode) noexcept {
-  return Retrying([&] { return g_calls.tcgetattr(fd, mode); });
+  return Retrying([&] { return g_systemCalls.tcgetattr(fd, mode); });
 }
 int SysSetMode(int fd, int when, const struct termios* mode) noexcept {
-  return Retrying([&] { return g_calls.tcsetattr(fd, when, mode); });
+  return Retrying([&] { return g_systemCalls.tcsetattr(fd, when, mode); });
 }
 int SysWindowSize(int fd, struct winsize* size) noexcept {
-  return Retrying([&] { return g_calls.windowSize(fd, size); });
+  return Retrying([&] { return g_systemCalls.windowSize(fd, size); });
 }
 
 int SysClose(int fd) noexcept {
-  if (g_calls.close(fd) != 0 && errno != EINTR) return -1;
+  if (g_systemCalls.close(fd) != 0 && errno != EINTR) return -1;
   return 0;
 }
 

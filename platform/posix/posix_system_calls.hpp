@@ -74,6 +74,10 @@ struct SystemCalls {
 // The table the POSIX side calls through (tests may change its entries).
 SystemCalls& PosixSystemCalls() noexcept;
 
+// The table itself, by name for what must point into it while constant-
+// initialised: the file system's direct write keeps where `write` is.
+extern constinit SystemCalls g_systemCalls;
+
 // The operating system's own functions, for restoring the table.
 SystemCalls RealSystemCalls() noexcept;
 

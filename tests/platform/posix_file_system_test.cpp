@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -223,27 +224,37 @@ ssize_t FillingWrite(int fd, const void* bytes, size_t count) {
 
 ssize_t SilentWrite(int, const void*, size_t) { return 0; }
 
+// Both roads of a write: the virtual Write, and the direct call of the
+// table's write that the channels' usual case makes (WriteInOneCall).
 TEST_F(PosixFileSystemTest, WritesRetryInterruptionsAndReportAShortDisk) {
-  ASSERT_EQ(0, Open("out.bin", FileAccess::Write, FileSharing::Read, FileCreation::CreateNew));
-  FileHandle handle = open_.back();
-  SystemCallOverride seam;
-  size_t done = 0;
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "WriteInOneCall" : "Write");
+    const std::string name = direct ? "direct.bin" : "out.bin";
+    ASSERT_EQ(0, Open(name, FileAccess::Write, FileSharing::Read, FileCreation::CreateNew));
+    FileHandle handle = open_.back();
+    auto write = [&](const char* bytes, size_t& done) {
+      const size_t count = std::strlen(bytes);
+      return direct ? files_.WriteInOneCall(handle, bytes, count, done) : files_.Write(handle, bytes, count, done);
+    };
+    SystemCallOverride seam;
+    size_t done = 0;
 
-  g_interruptions = 3;
-  seam.calls().write = &InterruptedWrite;
-  EXPECT_EQ(0, files_.Write(handle, "abc", 3, done));
-  EXPECT_EQ(3u, done);
+    g_interruptions = 3;
+    seam.calls().write = &InterruptedWrite;
+    EXPECT_EQ(0, write("abc", done));
+    EXPECT_EQ(3u, done);
 
-  // A short write is continued; the failure after it is reported with what got through.
-  g_writeRoom = 2;
-  seam.calls().write = &FillingWrite;
-  EXPECT_EQ(ENOSPC, files_.Write(handle, "defg", 4, done));
-  EXPECT_EQ(2u, done);
+    // A short write is continued; the failure after it is reported with what got through.
+    g_writeRoom = 2;
+    seam.calls().write = &FillingWrite;
+    EXPECT_EQ(ENOSPC, write("defg", done));
+    EXPECT_EQ(2u, done);
 
-  seam.calls().write = &SilentWrite;
-  EXPECT_EQ(ENOSPC, files_.Write(handle, "h", 1, done));
-  EXPECT_EQ(0u, done);
-  EXPECT_EQ("abcde", ReadFileBytes(root_ + "/out.bin"));
+    seam.calls().write = &SilentWrite;
+    EXPECT_EQ(ENOSPC, write("h", done));
+    EXPECT_EQ(0u, done);
+    EXPECT_EQ("abcde", ReadFileBytes(root_ + "/" + name));
+  }
 }
 
 ssize_t InterruptedRead(int fd, void* buffer, size_t count) {
