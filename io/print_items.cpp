@@ -186,13 +186,6 @@ void EmitStringItem(ItemSeparator separator) {
   EmitStringItem(item.bytes(), separator);
 }
 
-void EmitPlainStringItemUnbuffered(ChannelSlot& slot, std::string_view bytes, bool endsLine) {
-  // The item buffer's fixed part holds any plain constant with its line end.
-  char* out = ItemBuffer(bytes.size() + 2);
-  if (out == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, kPrintStringLayout);
-  WriteToChannel(slot, out, PutPlainItemText(*slot.state, out, bytes, endsLine), kPrintStringWrite);
-}
-
 void EmitEmptyStatement() { EmitStringItem(std::string_view(), ItemSeparator::EndOfStatement); }
 
 }  // namespace dovrelt

@@ -42,11 +42,14 @@ void EmitEmptyStatement();
 
 // A string constant of the program that holds no byte that moves the column
 // in its own way (0x0D or below: TAB, LF, FF, CR and the rest): every byte is
-// one column. The check is made when the program is compiled.
+// one column; at most kMaxPlainItemText bytes. The checks are made when the
+// program is compiled.
+inline constexpr size_t kMaxPlainItemText = 256;
 class PlainItemText {
  public:
   template <size_t N>
   consteval PlainItemText(const char (&text)[N]) : text_(text, N - 1) {
+    if (text_.size() > kMaxPlainItemText) throw "a plain item text is too long";
     for (char c : text_)
       if (static_cast<unsigned char>(c) <= 0x0D) throw "a plain item text holds a layout byte";
   }
@@ -58,8 +61,9 @@ class PlainItemText {
 
 // EmitStringItem for such a constant: on a buffered file channel with room,
 // the bytes and the line end go straight into the buffer; on a file channel
-// without a buffer they are written at once; every other case takes
-// EmitStringItem. (Inline: the run writes one or more a cell.)
+// without a buffer they are built in the item buffer and written at once;
+// every other case takes EmitStringItem. (Inline: the run writes one or more
+// a cell.)
 inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator);
 
 // ---- inline -----------------------------------------------------------------
@@ -79,25 +83,25 @@ inline size_t PutPlainItemText(FileState& s, char* out, std::string_view bytes, 
   return length;
 }
 
-// EmitPlainStringItem on a file channel without a buffer: the bytes and the
-// line end written at once (`slot` is the current file slot).
-void EmitPlainStringItemUnbuffered(ChannelSlot& slot, std::string_view bytes, bool endsLine);
-
-inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
+[[gnu::always_inline]] inline void EmitPlainStringItem(PlainItemText text, ItemSeparator separator) {
   const std::string_view bytes = text.view();
   ChannelSlot* slot = CurrentFileSlot();
   const bool endsLine = separator == ItemSeparator::EndOfStatement;
   if (slot != nullptr && (endsLine || separator == ItemSeparator::Adjacent)) {
     FileState& s = *slot->state;
     // The room the general road asks for, so that the buffer is written at
-    // the same items either way.
-    if (HasBufferRoom(s, bytes.size() + kMaxSeparatorBytes)) {
-      char* out = s.outputBuffer.get() + s.pendingLength;
-      CommitPendingBytes(s, static_cast<uint32_t>(PutPlainItemText(s, out, bytes, endsLine)));
-      return;
-    }
-    if (s.outputCapacity == 0) {
-      EmitPlainStringItemUnbuffered(*slot, bytes, endsLine);
+    // the same items either way; the item buffer's fixed part holds any
+    // plain constant with its line end.
+    static_assert(kMaxPlainItemText + 2 <= sizeof g_ioState.scratch.fixedItem);
+    const bool inBuffer = HasBufferRoom(s, bytes.size() + kMaxSeparatorBytes);
+    if (inBuffer || s.outputCapacity == 0) {
+      char* out = inBuffer ? s.outputBuffer.get() + s.pendingLength : g_ioState.scratch.fixedItem;
+      const size_t length = PutPlainItemText(s, out, bytes, endsLine);
+      if (inBuffer) {
+        CommitPendingBytes(s, static_cast<uint32_t>(length));
+      } else {
+        WriteToChannel(*slot, out, length, kPrintStringWrite);
+      }
       return;
     }
   }

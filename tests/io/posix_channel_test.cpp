@@ -19,6 +19,7 @@
 #include "io/channel_table.hpp"
 #include "io/map_os_error.hpp"
 #include "io/output_target.hpp"
+#include "io/picture_statement.hpp"
 #include "io/print_items.hpp"
 #include "support/expect_raise.hpp"
 #include "support/fresh_state.hpp"
@@ -186,6 +187,17 @@ TEST_F(PosixChannelTest, WriteToAFullDeviceRaises67) {
   SelectFileOutput(1);
   EXPECT_RAISES(error_code::kDiskFull, 0x5502, EmitNumberItem(NumericKind::Int16, 5, ItemSeparator::EndOfStatement));
   EXPECT_RAISES(error_code::kDiskFull, 0x5703, EmitStringItem("abc", ItemSeparator::EndOfStatement));
+  // The inline roads of a constant and of a one-field picture's double raise
+  // at their own sites.
+  SelectFileOutput(1);
+  EXPECT_RAISES(error_code::kDiskFull, 0x5703, EmitPlainStringItem("abc", ItemSeparator::EndOfStatement));
+  for (int i = 0; i < 2; ++i) {  // the second time with the picture kept
+    BeginPicture(SelectFileOutput(1), "####.##");
+    EXPECT_RAISES(error_code::kDiskFull, 0x6003,
+                  EmitPictureDouble(1.5, ItemSeparator::EndOfStatement, PictureItemSite::DoubleExpression));
+    EndPicture();
+  }
+  EXPECT_EQ(0u, BoundSlot(1)->state->position);
   // The mark cannot be written either: the closing statement says so, with
   // the number unbound all the same.
   EXPECT_RAISES(error_code::kDiskFull, 0x1E02, CloseChannels({1}));
