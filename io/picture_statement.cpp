@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -110,27 +109,21 @@ inline char* CopyLiteral(char* o, const char* literal, size_t length) {
   return o + length;
 }
 
-// An item of a one-field picture on a file channel: the field's text,
-// which `format(field, out)` writes, and the line end; built in place and
-// handed over once. Every item starts the picture again.
-template <class Format>
-inline void EmitOneFieldItemWith(PictureStatement& s, ChannelSlot& slot, ItemSeparator separator, uint32_t base,
-                                 Format format) {
-  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
-  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
-  const size_t length = format(s.current->plan.fields[0], space.bytes);
-  EndChannelItem(slot, space, EndOneFieldItem(s, *slot.state, space.bytes, length, separator), base + 3);
-}
-
-// The value comes by reference: an extended value copied from call to call
-// is stored in ten bytes and read back in eight, which the processor cannot
-// forward; a Double item is taken to double once and stays in a register.
+// An item of a one-field picture on a file channel: the field's text and
+// the line end, built in place and handed over once. Every item starts the
+// picture again. The value comes by reference: an extended value copied
+// from call to call is stored in ten bytes and read back in eight, which
+// the processor cannot forward; a Double item is taken to double once and
+// stays in a register.
 inline void EmitOneFieldItem(PictureStatement& s, ChannelSlot& slot, NumericKind kind, const Extended& value,
                              ItemSeparator separator, uint32_t base) {
-  EmitOneFieldItemWith(s, slot, separator, base, [&](PlannedField& only, char* out) {
-    return kind == NumericKind::Double ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, out)
-                                       : FormatPlainFixedField(value, kind, only.field, out);
-  });
+  ChannelItemSpace space = BeginChannelItem(slot, kMaxPlannedItemBytes);
+  if (space.bytes == nullptr) RaiseRuntimeError(error_code::kOutOfMemory, base + 1);
+  PlannedField& only = s.current->plan.fields[0];
+  const size_t length = kind == NumericKind::Double
+                            ? FormatPlainFixedDouble(static_cast<double>(value), only.field, only.memo, space.bytes)
+                            : FormatPlainFixedField(value, kind, only.field, space.bytes);
+  EndChannelItem(slot, space, EndOneFieldItem(s, *slot.state, space.bytes, length, separator), base + 3);
 }
 
 // Any other planned picture (out of line, so that the one-field road above
