@@ -35,6 +35,15 @@ cmake -S . -B "$dir" -G Ninja "${toolchain[@]}" \
 # makes a Wine prefix of its own).
 cmake --build "$dir" -j "$jobs"
 cmake --build "$dir" -j "$jobs" --target installer portable-zip
+# The prefix's server and Wine's own services are up before the first test
+# and stay up until the end (the trap ends them), started here with nothing
+# of ctest's pipes: no test's program then starts while the server is
+# starting or ending, or waits for the services it started to go. (A test's
+# program had been seen, rarely and under load, to end at once with a
+# failure and no output.) The packaging tests' prefixes have servers of
+# their own.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
 exit $status
