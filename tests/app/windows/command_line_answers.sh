@@ -13,12 +13,16 @@ exe=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+# The answer the programs must not read comes from a file, not a pipe: a
+# program that ends before a pipe's writer has written would leave the
+# writer's SIGPIPE as the status of the command.
+printf 'r:\n' >"$work/answer"
 for argument in --version --help --bogus; do
   expected=0
-  printf 'r:\n' | "$linux/dovrelt" "$argument" >"$work/linux.out" 2>"$work/linux.err" || expected=$?
+  "$linux/dovrelt" "$argument" <"$work/answer" >"$work/linux.out" 2>"$work/linux.err" || expected=$?
   got=0
-  printf 'r:\n' | wine "$exe" "$argument" 2>"$work/windows.err" | cat >"$work/windows.out" || true
-  printf 'r:\n' | wine "$exe" "$argument" >"$work/windows-file.out" 2>/dev/null || got=$?
+  wine "$exe" "$argument" <"$work/answer" 2>"$work/windows.err" | cat >"$work/windows.out" || true
+  wine "$exe" "$argument" <"$work/answer" >"$work/windows-file.out" 2>/dev/null || got=$?
   if [ "$got" != "$expected" ]; then echo "$argument: exit status $got, Linux $expected"; status=1; fi
   for f in linux windows windows-file; do grep -v 'machine-wide settings (message' "$work/$f.out" >"$work/$f.txt" || true; done
   [ -s "$work/linux.txt" ] || [ "$argument" = --bogus ] || { echo "$argument: the Linux program said nothing"; status=1; }

@@ -41,13 +41,18 @@ run_row() {  # side folder input argument buffer existing
   [ -z "$existing" ] || printf 'kept\r\n' >"$folder/$existing"
   local args=()
   [ -z "$argument" ] || args=("$argument")
+  # The input comes from a file: a run that ends before it reads (a refused
+  # setting) would otherwise leave a pipe writer's SIGPIPE as its status.
+  printf "$input" >"$folder/input.txt"
   local status=0
   if [ "$side" = linux ]; then
-    (cd "$folder" && printf "$input" | env DOVRELT_DRIVES="t:$work/cd;u:$work/big" XDG_CONFIG_HOME="$folder/config" \
-      ${buffer:+DOVRELT_OUTPUT_BUFFER=$buffer} "$linux/dovrelt" "${args[@]}" >transcript.txt 2>&1) || status=$?
+    (cd "$folder" && env DOVRELT_DRIVES="t:$work/cd;u:$work/big" XDG_CONFIG_HOME="$folder/config" \
+      ${buffer:+DOVRELT_OUTPUT_BUFFER=$buffer} "$linux/dovrelt" "${args[@]}" <input.txt >transcript.txt 2>&1) || status=$?
   else
-    (cd "$folder" && printf "$input" | env ${buffer:+DOVRELT_OUTPUT_BUFFER=$buffer} \
-      wine "$exe" "${args[@]}" >transcript.txt 2>&1) || status=$?
+    # The error record in a key of this test's own: the suite's tests share
+    # the prefix's registry, and one of them reads the default key.
+    (cd "$folder" && env DOVRELT_ERROR_RECORD='Software\Dovrelt\Test\ExitStatuses' ${buffer:+DOVRELT_OUTPUT_BUFFER=$buffer} \
+      wine "$exe" "${args[@]}" <input.txt >transcript.txt 2>&1) || status=$?
   fi
   echo "$status"
 }
