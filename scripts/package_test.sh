@@ -32,7 +32,9 @@ check_installed() {
   "$program" --help | grep -qE " $sysconf/dovrelt/environment( |\$)" || fail "$what: reads another settings file than $sysconf"
   local page
   page=$(ls "$stage$prefix"/share/man/man1/dovrelt.1* 2>/dev/null) || fail "$what: no man page"
-  zcat -f "$page" | grep -q "^\.TH DOVRELT 1 .*\"Dovrelt $version\"" || fail "$what: man page not of version $version"
+  # Not a pipeline: grep ends at its first match, and zcat's SIGPIPE, when
+  # it still writes then, would be the pipeline's status.
+  grep -q "^\.TH DOVRELT 1 .*\"Dovrelt $version\"" <(zcat -f "$page") || fail "$what: man page not of version $version"
 
   # The staged settings name the staged folder; the program is told of them
   # as DESTDIR cannot tell it.
