@@ -39,7 +39,8 @@ inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity);
 // `WriteToChannel` (failure raised at `location`).
 inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location);
 
-// ---- inline: they run once per item -----------------------------------------
+// ---- inline: they run once per item (forced: the compiler would keep
+// EndChannelItem, with its write, as a call of its own) ---------------------
 
 inline bool HasBufferRoom(const FileState& s, size_t capacity) {
   // Only an output or append file gets a buffer (at its open), and its state
@@ -48,13 +49,13 @@ inline bool HasBufferRoom(const FileState& s, size_t capacity) {
          static_cast<uint64_t>(s.position) + capacity <= UINT32_MAX;
 }
 
-inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
+[[gnu::always_inline]] inline ChannelItemSpace BeginChannelItem(ChannelSlot& slot, size_t capacity) {
   FileState& s = *slot.state;
   if (HasBufferRoom(s, capacity)) return ChannelItemSpace{s.outputBuffer.get() + s.pendingLength, true};
   return ChannelItemSpace{ItemBuffer(capacity), false};
 }
 
-inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location) {
+[[gnu::always_inline]] inline void EndChannelItem(ChannelSlot& slot, const ChannelItemSpace& space, size_t count, uint32_t location) {
   if (!space.inBuffer) {
     WriteToChannel(slot, space.bytes, count, location);
     return;

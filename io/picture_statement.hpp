@@ -147,6 +147,8 @@ inline void BeginPicture(const OutputTarget& target, std::string_view picture) {
       FileState& f = *slot->state;
       // The room the general road asks for, so that the buffer is written at
       // the same items either way; the item buffer's fixed part holds any item.
+      // (BeginChannelItem's and EndChannelItem's steps, written out: through
+      // them this road measured some 6 instructions an item more, buffered.)
       static_assert(kMaxPlannedItemBytes <= sizeof g_ioState.scratch.fixedItem);
       const bool inBuffer = HasBufferRoom(f, kMaxPlannedItemBytes);
       char* out = inBuffer ? f.outputBuffer.get() + f.pendingLength : g_ioState.scratch.fixedItem;

@@ -91,7 +91,8 @@ inline size_t PutPlainItemText(FileState& s, char* out, std::string_view bytes, 
     FileState& s = *slot->state;
     // The room the general road asks for, so that the buffer is written at
     // the same items either way; the item buffer's fixed part holds any
-    // plain constant with its line end.
+    // plain constant with its line end. (The channel item's steps written
+    // out, as in EmitPictureDouble.)
     static_assert(kMaxPlainItemText + 2 <= sizeof g_ioState.scratch.fixedItem);
     const bool inBuffer = HasBufferRoom(s, bytes.size() + kMaxSeparatorBytes);
     if (inBuffer || s.outputCapacity == 0) {
