@@ -38,6 +38,7 @@
 # under a Japanese locale. Every way out must end with exit status 0 (the
 # error report of dovrelt.exe: 1).
 set -euo pipefail
+source "$(dirname "$0")/wine_fixed_layout.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build-window}

@@ -5,6 +5,7 @@
 # The end-to-end comparison needs the Linux build in build/ (scripts/test.sh
 # makes it first; this script makes what it needs of it when run alone).
 set -euo pipefail
+source "$(dirname "$0")/wine_fixed_layout.sh"
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${DOVRELT_JOBS:-$(nproc)}
@@ -38,10 +39,9 @@ cmake --build "$dir" -j "$jobs" --target installer portable-zip
 # The prefix's server and Wine's own services are up before the first test
 # and stay up until the end (the trap ends them), started here with nothing
 # of ctest's pipes: no test's program then starts while the server is
-# starting or ending, or waits for the services it started to go. (A test's
-# program had been seen, rarely and under load, to end at once with a
-# failure and no output.) The packaging tests' prefixes have servers of
-# their own.
+# starting or ending, or waits for the services it started to go. The
+# packaging tests' prefixes have servers of their own, started in the same
+# way.
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 status=0

@@ -14,6 +14,7 @@
 #
 #   installer_test.sh SETUP.exe VERSION
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/wine_fixed_layout.sh"
 setup=$1
 version=$2
 [ -f "$setup" ] || { echo "no installer $setup (cmake --build build-windows --target installer)"; exit 1; }
@@ -88,7 +89,6 @@ for mode in AllUsers CurrentUser; do
   folder=$(winepath -u "$folder_windows" | sed 's:/$::')
 
   wine "$setup" /S /$mode >/dev/null 2>&1 || fail "$mode: the installer failed"
-  wineserver -w
 
   # The files, exactly, and the program as built.
   [ "$(ls "$folder" 2>/dev/null | sort | xargs)" = "$installed_files" ] ||
@@ -145,14 +145,13 @@ for mode in AllUsers CurrentUser; do
     reg_has_key "$key_list" || fail "$mode: the list entry went while the program ran"
     exec 9>&-  # the end of its input ends the program
     wait $running 2>/dev/null || true
-    wineserver -w
   fi
 
   # Uninstalled silently, as the list entry says (the uninstaller copies
-  # itself away and goes on alone: wineserver -w waits for it).
+  # itself away and goes on alone: the test waits for the copy).
   echo "made by the user" >"$folder/my-notes.txt"
   wine "$folder_windows\\uninstall.exe" /$mode /S $uninstall_options >/dev/null 2>&1 || fail "$mode: the uninstaller failed"
-  wineserver -w
+  wait_for_programs
   [ "$(ls "$folder" 2>/dev/null | xargs)" = my-notes.txt ] || fail "$mode: $folder holds [$(ls "$folder" 2>/dev/null | xargs)] after the uninstall"
   [ ! -e "$link" ] || fail "$mode: the shortcut is still there"
   ! reg_has_key "$key_list" || fail "$mode: the list entry is still there"
@@ -173,16 +172,14 @@ folder_windows='C:\Tools\Dovrelt'
 folder=$(winepath -u "$folder_windows" | sed 's:/$::')
 key_list="HKCU${uninstall_key#HKLM}"
 wine "$setup" /S /CurrentUser "/D=$folder_windows" >/dev/null 2>&1 || fail "/D=: the installer failed"
-wineserver -w
 [ "$(ls "$folder" 2>/dev/null | sort | xargs)" = "$installed_files" ] || fail "/D=: $folder holds [$(ls "$folder" 2>/dev/null | xargs)]"
 wine "$setup" /S >/dev/null 2>&1 || fail "update: the installer failed"
-wineserver -w
 [ "$(reg_value 'HKCU\Software\Dovrelt\Environment' RuntimeFolder)" = "$folder_windows\\" ] || fail "update: RuntimeFolder moved"
 [ "$(reg_value "$key_list" InstallLocation)" = "$folder_windows" ] || fail "update: the entry's folder moved"
 ! reg_has_key "${uninstall_key}" || fail "update: a second entry, for all users"
 [ ! -e "$drive_c/Program Files/Dovrelt/dovrelt.exe" ] || fail "update: a second copy in Program Files"
 wine "$folder_windows\\uninstall.exe" /CurrentUser /S >/dev/null 2>&1 || fail "/D=: the uninstaller failed"
-wineserver -w
+wait_for_programs
 [ ! -e "$folder" ] || fail "/D=: $folder is still there after the uninstall"
 
 [ $status -eq 0 ] && echo "installed, ran and uninstalled for all users, for the current user and in a folder of one's choice"

@@ -9,6 +9,7 @@
 #
 #   portable_zip_test.sh RELEASE.zip RELEASE-NAME
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/wine_fixed_layout.sh"
 zip=$1
 name=$2
 [ -f "$zip" ] || { echo "no zip $zip (cmake --build build-windows --target portable-zip)"; exit 1; }

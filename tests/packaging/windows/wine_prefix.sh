@@ -4,19 +4,56 @@
 #
 #   reg_value KEY NAME       the data of a registry value (fails when missing)
 #   reg_has_key KEY          whether a key exists
+#   wait_for_programs        waits until the test's programs have ended (fails
+#                            after two minutes)
 #   fail WHAT                notes a failure (the test ends with status 1)
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts, and no menu entries of the tester's own
+# desktop made from the shortcuts an installer writes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Names with Japanese characters reach Wine's programs as they are.
 export LANG=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
+# The prefix's server and Wine's services are up before the test's first
+# program and stay up until the trap ends them: no program of the test starts
+# while a server is starting or ending, and the test waits for its own
+# programs only (wait_for_programs), not for a server's end.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+
+# The names of the Windows programs of the test still running in this prefix,
+# one a line: every program but Wine's own services.
+test_programs() {
+  local process name
+  for process in /proc/[0-9]*; do
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null || continue
+    name=$(cat "$process/comm" 2>/dev/null) || continue
+    case $name in
+      services.exe | winedevice.exe | plugplay.exe | svchost.exe | explorer.exe | rpcss.exe) ;;
+      *.exe) echo "$name" ;;
+    esac
+  done
+  return 0
+}
+
+# Waits until the test's programs have ended, those they started on their own
+# too (an uninstaller's copy of itself).
+wait_for_programs() {
+  local _ running
+  for _ in $(seq 600); do
+    running=$(test_programs)
+    [ -n "$running" ] || return 0
+    sleep 0.2
+  done
+  fail "after two minutes these still run: $(xargs <<<"$running")"
+}
 
 # The value is read from an export of the key (UTF-16, so that names outside
 # the ANSI code page come through; reg query's answer on a pipe is in it).
