@@ -161,15 +161,9 @@ static_assert(std::is_same_v<ssize_t, ptrdiff_t>, "the direct write keeps write(
 }
 
 int PosixFiles::Write(FileHandle handle, const void* bytes, size_t count, size_t& done) {
-  // Nearly every write takes all its bytes at once.
   done = 0;
   if (count == 0) return 0;
-  const ssize_t n = SysWriteOnce(handle, bytes, count);
-  if (static_cast<size_t>(n) == count) [[likely]] {
-    done = count;
-    return 0;
-  }
-  return WriteTheRest(handle, bytes, count, n, done);
+  return WriteInOneCall(handle, bytes, count, done);
 }
 
 int PosixFiles::Seek(FileHandle handle, uint64_t position) {
